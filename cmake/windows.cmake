@@ -1,0 +1,54 @@
+# The real artefacts: Dravolin.dll, its import library, the tools and the
+# Wine tests. Everything links the compiler runtime statically, so the
+# binaries import only system DLLs.
+# Every Windows program of the build runs under Wine in the build's own prefix.
+set(DRAVOLIN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+
+set(WIN_FLAGS -O2 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
+set(WIN_LINK -static -static-libgcc -static-libstdc++)
+
+add_library(Dravolin SHARED ${DRAVOLIN_LOGIC_SOURCES}
+  src/platform/win32/win32_os.cpp
+  src/exports/exports.cpp
+  src/exports/dravolin.def)
+set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
+target_include_directories(Dravolin PUBLIC include PRIVATE src)
+target_compile_options(Dravolin PRIVATE ${WIN_FLAGS})
+target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--enable-stdcall-fixup)
+target_link_libraries(Dravolin PRIVATE advapi32 user32 shell32 version)
+
+add_executable(dravolinctl tools/dravolinctl/main.cpp)
+target_link_libraries(dravolinctl PRIVATE Dravolin)
+target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
+target_link_options(dravolinctl PRIVATE ${WIN_LINK})
+
+# GoogleTest from Debian's source package, built for the target.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# The stand-in for "another process" in the Wine tests.
+add_executable(dravolin_child tests/wine/child/child.cpp)
+target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
+target_link_options(dravolin_child PRIVATE ${WIN_LINK})
+target_include_directories(dravolin_child PRIVATE include)
+
+file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
+add_executable(wine_tests ${WINE_TESTS})
+target_include_directories(wine_tests PRIVATE include tests/wine)
+target_compile_options(wine_tests PRIVATE -O1 -Wall -Wextra -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
+target_link_options(wine_tests PRIVATE ${WIN_LINK})
+target_link_libraries(wine_tests PRIVATE gtest gtest_main)
+add_dependencies(wine_tests Dravolin dravolin_child)
+# All Wine tests share the named sections of one prefix: they run one at a time.
+gtest_discover_tests(wine_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES RESOURCE_LOCK wine_sections)
+
+# The exports must be exactly the .def list, undecorated, and the imports
+# system DLLs only.
+add_test(NAME wine.artefact.exports_and_imports
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/check_artefact.sh $<TARGET_FILE:Dravolin> ${CMAKE_SOURCE_DIR}/src/exports/dravolin.def)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# A short scenario: one process holds the sections, others write and read.
+set -euo pipefail
+win=$1
+cd "$win"
+ctl() { echo "> dravolinctl $*"; ./wine-run.sh dravolinctl.exe "$@" | tr -d '\r'; }
+
+./wine-run.sh dravolinctl.exe hold 120 &
+holder=$!
+ctl wait-held
+ctl set piece 42
+ctl set domain corp.example
+ctl set image-path 'C:\Images\logo.png'
+ctl set clipboard-owner 'C:\Program Files\Vendor\Console.exe'
+ctl set default-protect 0
+ctl status
+ctl dump 392712 8
+ctl release
+wait $holder

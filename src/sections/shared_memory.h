@@ -1,0 +1,80 @@
+// Access to memory that other processes write at the same time.
+//
+// Every process that can open a section can write any bytes into it, so a
+// count or cursor is read exactly once (a relaxed atomic load: the compiler
+// may not re-read it after the bounds check) and clamped before use, and a
+// text is never read past its field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace dravolin {
+
+template <typename T>
+inline T Load(const T& field) {
+  return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
+template <typename T>
+inline void Store(T& field, T value) {
+  __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+}
+
+// A count read from a section, clamped to 0..limit.
+inline int ClampedCount(const std::int32_t& field, int limit) {
+  const std::int32_t value = Load(field);
+  if (value <= 0) return 0;
+  return value < limit ? value : limit;
+}
+
+// Copies a text field into a caller's buffer of at least N bytes: at most
+// N - 1 characters, always terminated, never reading past the field.
+template <std::size_t N>
+inline void CopyTextOut(char* out, const char (&field)[N]) {
+  std::size_t i = 0;
+  for (; i + 1 < N; ++i) {
+    const char c = Load(field[i]);
+    if (c == '\0') break;
+    out[i] = c;
+  }
+  out[i] = '\0';
+}
+
+// Length of text, or `limit` when it has no terminating zero within it.
+inline std::size_t BoundedLength(const char* text, std::size_t limit) {
+  const void* zero = std::memchr(text, 0, limit);
+  return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
+}
+
+// Whether a caller's text fits a field of N bytes with its terminating zero.
+template <std::size_t N>
+inline bool FitsField(const char* text) {
+  return text != nullptr && BoundedLength(text, N) < N;
+}
+
+// Writes text and its terminating zero at the start of the field; the bytes
+// behind the zero keep their contents. The caller has checked FitsField.
+template <std::size_t N>
+inline void StoreText(char (&field)[N], const char* text) {
+  std::memcpy(field, text, BoundedLength(text, N - 1));
+  field[BoundedLength(text, N - 1)] = '\0';
+}
+
+// Writes text cut to the field, terminated.
+template <std::size_t N>
+inline void StoreTextCut(char (&field)[N], const char* text) {
+  const std::size_t n = text ? BoundedLength(text, N - 1) : 0;
+  if (n) std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// A text field's contents as a bounded local copy (for comparisons).
+template <std::size_t N>
+struct FieldText {
+  explicit FieldText(const char (&field)[N]) { CopyTextOut(text, field); }
+  char text[N];
+};
+
+}  // namespace dravolin

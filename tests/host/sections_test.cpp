@@ -1,0 +1,124 @@
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+#include "protect/scalar_settings.h"
+#include "sections/section_writer.h"
+
+namespace dravolin::testing {
+namespace {
+
+class SectionsTest : public SimTest {};
+
+TEST_F(SectionsTest, FreshMainSectionHasOnlyDefaultProtectSet) {
+  Process& p = Spawn();
+  EXPECT_EQ(GetPiece(p.state), 0);
+  const std::uint8_t* bytes = Section(DRAVOLIN_MAIN_SECTION_NAME);
+  ASSERT_NE(bytes, nullptr);
+  for (std::uint32_t i = 0; i < DRAVOLIN_MAIN_SECTION_SIZE; ++i) {
+    const std::uint8_t expected = i == 416724 ? 1 : 0;
+    ASSERT_EQ(bytes[i], expected) << "offset " << i;
+  }
+}
+
+TEST_F(SectionsTest, SecondProcessSeesValuesAndItsAttachResetsNothing) {
+  Process& a = Spawn();
+  ASSERT_EQ(SetPiece(a.state, -5), 0);
+  ASSERT_EQ(SetDefaultProtect(a.state, 0), 0);
+  Process& b = Spawn();
+  EXPECT_EQ(GetPiece(b.state), -5);
+  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
+}
+
+TEST_F(SectionsTest, AttachReturnsTheSameViewUntilReleased) {
+  Process& p = Spawn();
+  MainSegment* first = p.state.Attach<MainSegment>();
+  EXPECT_EQ(p.state.Attach<MainSegment>(), first);
+}
+
+TEST_F(SectionsTest, CloseMainSectionOutcomes) {
+  Process& p = Spawn();
+  EXPECT_EQ(p.state.CloseMainSection(), 1) << "not attached";
+
+  MainSegment* main = p.state.Attach<MainSegment>();
+  main->ProtectCount = 3;
+  EXPECT_EQ(p.state.CloseMainSection(), 0) << "kept while protected processes are counted";
+  EXPECT_EQ(p.state.Held<MainSegment>(), main);
+
+  main->ProtectCount = 0;
+  kernel.FailUnmaps(true);
+  EXPECT_EQ(p.state.CloseMainSection(), 1) << "unmap refused";
+  EXPECT_EQ(p.state.Held<MainSegment>(), main);
+  kernel.FailUnmaps(false);
+
+  EXPECT_EQ(p.state.CloseMainSection(), 0);
+  EXPECT_EQ(p.state.Held<MainSegment>(), nullptr);
+  EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME)) << "last handle gone";
+}
+
+TEST_F(SectionsTest, SectionIsFreshOnceEveryProcessReleasedIt) {
+  Process& a = Spawn();
+  SetPiece(a.state, 7);
+  SetDefaultProtect(a.state, 0);
+  End(a);
+  EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME));
+  Process& b = Spawn();
+  EXPECT_EQ(GetPiece(b.state), 0);
+  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 1);
+}
+
+TEST_F(SectionsTest, ForeignObjectHoldingTheNameFailsEveryExport) {
+  kernel.CreateForeignObject(DRAVOLIN_MAIN_SECTION_NAME);
+  Process& p = Spawn();
+  char buffer[4096] = "untouched";
+  EXPECT_EQ(p.state.Attach<MainSegment>(), nullptr);
+  EXPECT_EQ(SetPiece(p.state, 1), 1);
+  EXPECT_EQ(GetPiece(p.state), 0);
+  EXPECT_EQ(SetDefaultProtect(p.state, 1), 1);
+  EXPECT_EQ(SetDomain(p.state, "x"), 1);
+  EXPECT_EQ(GetDomain(p.state, buffer), 1);
+  EXPECT_EQ(SetImagePath(p.state, "x"), 1);
+  EXPECT_EQ(GetImagePath(p.state, buffer), 1);
+  EXPECT_EQ(SetClipboardOwner(p.state, "x"), 1);
+  EXPECT_EQ(GetClipboardOwner(p.state, buffer), 1);
+  EXPECT_STREQ(buffer, "untouched");
+  EXPECT_EQ(IsOwnerProcessMe(p.state, "x"), 0);
+  EXPECT_EQ(p.state.CloseMainSection(), 1);
+}
+
+TEST_F(SectionsTest, MapFailureLeavesProcessUnattachedAndRetriesLater) {
+  Process& p = Spawn();
+  kernel.FailNextMap();
+  EXPECT_EQ(SetPiece(p.state, 1), 1);
+  EXPECT_EQ(p.state.Held<MainSegment>(), nullptr);
+  EXPECT_EQ(SetPiece(p.state, 2), 0);
+  EXPECT_EQ(GetPiece(p.state), 2);
+}
+
+TEST_F(SectionsTest, WriterGivesUpWhenTheLockIsHeldElsewhere) {
+  Process& p = Spawn();
+  ASSERT_EQ(SetDomain(p.state, "before"), 0);
+  kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_SECTION_NAME "#writer");
+  EXPECT_EQ(SetDomain(p.state, "after"), 1);
+  char out[260];
+  ASSERT_EQ(GetDomain(p.state, out), 0) << "readers take no lock";
+  EXPECT_STREQ(out, "before");
+  EXPECT_EQ(SetPiece(p.state, 9), 0) << "a single aligned store needs no lock";
+}
+
+TEST_F(SectionsTest, AbandonedLockIsTakenOver) {
+  Process& p = Spawn();
+  Process& holder = Spawn();
+  {
+    SectionWriter<MainSegment> w(holder.state);
+    ASSERT_TRUE(w);
+    kernel.EndProcess(holder.pid());  // dies while holding it
+  }
+  EXPECT_EQ(SetDomain(p.state, "taken over"), 0);
+  char out[260];
+  GetDomain(p.state, out);
+  EXPECT_STREQ(out, "taken over");
+}
+
+}  // namespace
+}  // namespace dravolin::testing

@@ -1,0 +1,91 @@
+// Wine test harness: the built DLL loaded by name, exports looked up by
+// their undecorated names, and child processes standing in for the other
+// processes of the system.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "dravolin/layout.h"
+
+namespace wine_test {
+
+// The library as a real component loads it.
+class Dravolin {
+ public:
+  Dravolin() : module_(LoadLibraryA("Dravolin.dll")) {}
+  ~Dravolin() = default;  // never unloaded: views stay valid until the process ends
+  bool loaded() const { return module_ != nullptr; }
+
+  template <typename Fn>
+  Fn* Get(const char* name) const {
+    auto proc = GetProcAddress(module_, name);
+    EXPECT_NE(proc, nullptr) << name;
+    return reinterpret_cast<Fn*>(reinterpret_cast<void*>(proc));
+  }
+
+ private:
+  HMODULE module_;
+};
+
+// Looks an export up by name, typed by its signature.
+#define DRV(dll, name, signature) auto name = (dll).Get<signature>(#name)
+
+// Runs dravolin_child.exe with arguments; see child/child.cpp for the commands.
+class Child {
+ public:
+  explicit Child(const std::string& arguments) {
+    std::string command = "dravolin_child.exe " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    ok_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
+  }
+  ~Child() {
+    if (!ok_) return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return ok_ != FALSE; }
+  std::uint32_t pid() const { return info_.dwProcessId; }
+  HANDLE handle() const { return info_.hProcess; }
+  // The exit code, or -1 when the child did not end within the time.
+  int Wait(DWORD ms = 30000) const {
+    if (!ok_ || WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+ private:
+  BOOL ok_ = FALSE;
+  PROCESS_INFORMATION info_{};
+};
+
+// A named manual-reset event shared with children.
+class Event {
+ public:
+  explicit Event(const std::string& name) : handle_(CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}
+  ~Event() { CloseHandle(handle_); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  void Set() { SetEvent(handle_); }
+  bool WaitFor(DWORD ms = 30000) { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A unique event name for this test process.
+inline std::string EventName(const char* what) {
+  return std::string("dravolin.test.") + what + "." + std::to_string(GetCurrentProcessId());
+}
+
+}  // namespace wine_test
