@@ -48,6 +48,48 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL GetImagePath(char* out /* 4096 bytes */);
 /* 1 when one of the owner names occurs in text; 0 otherwise or when this process holds no main view. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL IsOwnerProcessMe(const char* text);
 
+/* ---- Name lists ----
+ * Tests answer 0 when an entry of the list occurs in the name (case-insensitive
+ * under the ANSI code page), 1 when none does. Inserts and erasures answer 0;
+ * the two document-protection inserts answer 2 when the list is full. A name
+ * of 260 characters or more is refused by the inserts with 1. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertInjectExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseInjectExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsInjectExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertClipboardExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseClipboardExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsClipboardExceptProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsProtectProcess(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectDocumentName(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectDocumentName(const char* name);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsDocumentName(const char* name);
+
+/* ---- Document protection ---- */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetConfigFilePath(const char* path); /* 1: null or 2048+ characters */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetConfigFilePath(char* out /* 2048 bytes */);
+/* Codes 1000 (text, -100 when over 511 characters), 1001 (int), 1002 (text, -101 over 259), 1003..1016 (int). */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetPolicy(int32_t code, int32_t value, const char* text);
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetPolicy(int32_t code, int32_t* value, char* text /* 512 bytes */);
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddQMVDepend(uint32_t pid);
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelQMVDepend(uint32_t pid);
+/* 1 when a document-protection process is registered; mode 1 drops ended processes first. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL P_GetProtectFlag(int32_t mode);
+
+/* ---- Admin log: 0, or -1 (section unavailable, null outputs, over-long key texts) ---- */
+DRAVOLIN_API int32_t DRAVOLIN_CALL SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text,
+                                                const char* medium_text, const char* key_name,
+                                                const char* second_name, const char* key_code,
+                                                const char* long_text, const int32_t* values /* 6 or null */);
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelQAdminLog(int32_t pid, int32_t key_number, const char* key_name,
+                                                const char* key_code);
+/* records: room for 50 pointers into this process's view of the log. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL GetQAdminLog(AdminLogRecord** records, int32_t* count);
+
 #ifdef __cplusplus
 }
 #endif

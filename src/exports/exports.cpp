@@ -5,6 +5,10 @@
 
 #include "library_state.h"
 #include "platform/win32/win32_os.h"
+#include "lists/admin_log.h"
+#include "lists/name_lists.h"
+#include "lists/qmv_settings.h"
+#include "protect/qmv_processes.h"
 #include "protect/scalar_settings.h"
 
 namespace {
@@ -35,5 +39,42 @@ int32_t GetDomain(char* out) { return dravolin::GetDomain(Instance(), out); }
 int32_t SetImagePath(const char* text) { return dravolin::SetImagePath(Instance(), text); }
 int32_t GetImagePath(char* out) { return dravolin::GetImagePath(Instance(), out); }
 int32_t IsOwnerProcessMe(const char* text) { return dravolin::IsOwnerProcessMe(Instance(), text); }
+
+
+#define DRAVOLIN_NAME_LIST(Insert, Erase, Test, list)                                 \
+  int32_t Insert(const char* name) { return InsertName(Instance(), list, name); }  \
+  int32_t Erase(const char* name) { return EraseName(Instance(), list, name); }    \
+  int32_t Test(const char* name) { return IsNameListed(Instance(), list, name); }
+DRAVOLIN_NAME_LIST(InsertExceptProcess, EarseExceptProcess, IsExceptProcess, NameList::kExcept)
+DRAVOLIN_NAME_LIST(InsertInjectExceptProcess, EarseInjectExceptProcess, IsInjectExceptProcess,
+                   NameList::kInjectExcept)
+DRAVOLIN_NAME_LIST(InsertClipboardExceptProcess, EarseClipboardExceptProcess, IsClipboardExceptProcess,
+                   NameList::kClipboardExcept)
+DRAVOLIN_NAME_LIST(QMVInsertProtectProcess, QMVEarseProtectProcess, QMVIsProtectProcess,
+                   NameList::kQmvProtectProcess)
+DRAVOLIN_NAME_LIST(QMVInsertProtectDocumentName, QMVEarseProtectDocumentName, QMVIsDocumentName,
+                   NameList::kQmvDocumentName)
+#undef DRAVOLIN_NAME_LIST
+
+int32_t QMVSetConfigFilePath(const char* path) { return SetQmvConfigPath(Instance(), path); }
+int32_t QMVGetConfigFilePath(char* out) { return GetQmvConfigPath(Instance(), out); }
+int32_t QMVSetPolicy(int32_t code, int32_t value, const char* text) {
+  return SetQmvPolicy(Instance(), code, value, text);
+}
+int32_t QMVGetPolicy(int32_t code, int32_t* value, char* text) { return GetQmvPolicy(Instance(), code, value, text); }
+int32_t AddQMVDepend(uint32_t pid) { return AddQmvDepend(Instance(), pid); }
+int32_t DelQMVDepend(uint32_t pid) { return DelQmvDepend(Instance(), pid); }
+int32_t P_GetProtectFlag(int32_t mode) { return GetQmvProtectFlag(Instance(), mode); }
+
+int32_t SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text, const char* medium_text,
+                     const char* key_name, const char* second_name, const char* key_code, const char* long_text,
+                     const int32_t* values) {
+  const AdminLogTexts texts{short_text, medium_text, key_name, second_name, key_code, long_text};
+  return SetAdminLog(Instance(), pid, key_number, texts, values);
+}
+int32_t DelQAdminLog(int32_t pid, int32_t key_number, const char* key_name, const char* key_code) {
+  return DelAdminLog(Instance(), pid, key_number, key_name, key_code);
+}
+int32_t GetQAdminLog(AdminLogRecord** records, int32_t* count) { return GetAdminLog(Instance(), records, count); }
 
 }  // extern "C"

@@ -1,0 +1,32 @@
+// Searches over a table of 255 process-id slots (or 255 key cells): the
+// first slot holding the value, else the first free (zero) slot.
+#pragma once
+
+#include <cstdint>
+
+#include "sections/shared_memory.h"
+
+namespace dravolin {
+
+struct SlotSearch {
+  bool found = false;
+  int index = -1;  // -1: not found and no free slot
+};
+
+template <typename T, int N>
+SlotSearch FindSlot(const T (&table)[N], T value) {
+  for (int i = 0; i < N; ++i)
+    if (Load(table[i]) == value) return {true, i};
+  for (int i = 0; i < N; ++i)
+    if (Load(table[i]) == 0) return {false, i};
+  return {};
+}
+
+template <typename T, int N>
+int CountNonZero(const T (&table)[N]) {
+  int n = 0;
+  for (int i = 0; i < N; ++i) n += Load(table[i]) != 0;
+  return n;
+}
+
+}  // namespace dravolin

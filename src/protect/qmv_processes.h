@@ -1,0 +1,20 @@
+// The document-protection process table: a plain set of process ids.
+#pragma once
+
+#include <cstdint>
+
+#include "library_state.h"
+
+namespace dravolin {
+
+// 0; 1 when the section cannot be attached or its lock not taken. Process
+// id 0 marks a free slot and is ignored; a new id with all 255 slots taken
+// changes nothing.
+std::int32_t AddQmvDepend(LibraryState& state, std::uint32_t pid);
+std::int32_t DelQmvDepend(LibraryState& state, std::uint32_t pid);
+
+// 1 when a process id is registered, else 0; mode 1 sweeps ended processes
+// first. Evaluates at most once a second per process.
+std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode);
+
+}  // namespace dravolin

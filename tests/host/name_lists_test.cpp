@@ -1,0 +1,209 @@
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+#include "lists/match_rule.h"
+#include "lists/name_lists.h"
+
+namespace dravolin::testing {
+namespace {
+
+class MatchRuleTest : public SimTest {};
+
+TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
+  Process& p = Spawn();
+  struct Case {
+    int code_page;
+    const char* entry;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {1252, "Notepad.exe", "c:\\windows\\notepad.EXE", true},
+      {1252, "Notepad.exe", "MyNotepad.exe.bak", true},
+      {1252, "Notepad.exe", "notepad", false},  // the entry is longer than the name
+      {1252, "", "anything", false},            // an empty entry never matches
+      {1252, "\xC4pfel", "\xE4PFEL.exe", true},  // Latin-1 capitals fold in 1252
+      {1252, "\\", "\x83\\", true},              // single-byte: every byte is a character
+      // Shift-JIS: 0x83 leads a double-byte character whose trail is 0x5C ('\').
+      {932, "\\", "\x83\\", false},              // a match never begins at a trail byte
+      {932, "\\", "\x83\\\\", true},
+      // The trail byte 0x41 looks like 'A' and must not be lowered.
+      {932, "\x83\x61", "\x83\x41", false},
+      {932, "\x83\x41", "x\x83\x41y", true},
+      {932, "a", "\x83\x41", false},
+      {932, "ab", "\x83\x41" "AB", true},
+  };
+  for (const Case& c : cases) {
+    kernel.code_page = c.code_page;
+    EXPECT_EQ(ListEntryMatches(p.os, c.entry, c.name), c.matches)
+        << "cp " << c.code_page << " entry '" << c.entry << "' name '" << c.name << "'";
+  }
+}
+
+struct ListCase {
+  const char* name;
+  NameList list;
+  bool cursor;
+};
+const ListCase kLists[] = {
+    {"Except", NameList::kExcept, true},
+    {"InjectExcept", NameList::kInjectExcept, true},
+    {"ClipboardExcept", NameList::kClipboardExcept, true},
+    {"QmvProtectProcess", NameList::kQmvProtectProcess, false},
+    {"QmvDocumentName", NameList::kQmvDocumentName, false},
+};
+
+class NameListTest : public SimTest, public ::testing::WithParamInterface<ListCase> {
+ protected:
+  Process& p = Spawn();
+  NameList list() const { return GetParam().list; }
+  std::int32_t Insert(const std::string& n) { return InsertName(p.state, list(), n.c_str()); }
+  std::int32_t Erase(const std::string& n) { return EraseName(p.state, list(), n.c_str()); }
+  std::int32_t Test(const std::string& n) { return IsNameListed(p.state, list(), n.c_str()); }
+  static std::string Unique(int i) { return "name" + std::to_string(i) + "#"; }  // none inside another
+};
+
+TEST_P(NameListTest, FreshListListsNothing) {
+  EXPECT_EQ(Test("C:\\x.exe"), 1);
+  EXPECT_EQ(Erase("x"), 0);
+}
+
+TEST_P(NameListTest, InsertTestErase) {
+  ASSERT_EQ(Insert("Notepad.exe"), 0);
+  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), 0);
+  EXPECT_EQ(Test("notepad"), 1);
+  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), 0);
+  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), 1);
+}
+
+TEST_P(NameListTest, DuplicatesAreRefusedInOneDirectionOnly) {
+  ASSERT_EQ(Insert("app"), 0);
+  ASSERT_EQ(Insert("myapp.exe"), 0);  // already covered by "app": stores nothing
+  ASSERT_EQ(Erase("app"), 0);
+  EXPECT_EQ(Test("myapp.exe"), 1) << "myapp.exe was never stored";
+  ASSERT_EQ(Insert("myapp.exe"), 0);
+  ASSERT_EQ(Insert("app"), 0);  // occurs inside an entry, but is stored
+  ASSERT_EQ(Erase("myapp.exe"), 0);
+  EXPECT_EQ(Test("app"), 0);
+}
+
+TEST_P(NameListTest, NamesThatDoNotFitASlotAreRefused) {
+  const std::string longest(259, 'n');
+  EXPECT_EQ(Insert(longest), 0);
+  EXPECT_EQ(Test(longest), 0);
+  const std::string too_long(260, 'm');
+  EXPECT_EQ(Insert(too_long), 1);
+  EXPECT_EQ(Test(too_long), 1);
+  EXPECT_EQ(Test(too_long + "x"), 1);
+}
+
+TEST_P(NameListTest, NullNameIsTheEmptyText) {
+  ASSERT_EQ(Insert("kept"), 0);
+  EXPECT_EQ(IsNameListed(p.state, list(), nullptr), 1);
+  EXPECT_EQ(EraseName(p.state, list(), nullptr), 0);
+  EXPECT_EQ(InsertName(p.state, list(), nullptr), 0);
+  EXPECT_EQ(Test("kept"), 0);
+}
+
+TEST_P(NameListTest, CapacityAndReuse) {
+  if (GetParam().cursor) {
+    for (int i = 0; i < 254; ++i) ASSERT_EQ(Insert(Unique(i)), 0);
+    EXPECT_EQ(Test(Unique(253)), 0);
+    EXPECT_EQ(Test(Unique(0)), 0);
+    ASSERT_EQ(Insert(Unique(254)), 0);  // overwrites slot 0, the oldest
+    EXPECT_EQ(Test(Unique(0)), 1);
+    EXPECT_EQ(Test(Unique(254)), 0);
+  } else {
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(Insert(Unique(i)), 0);
+    EXPECT_EQ(Insert(Unique(999)), 2);
+    EXPECT_EQ(Insert(""), 2);
+    ASSERT_EQ(Erase(Unique(17)), 0);
+    EXPECT_EQ(Insert(Unique(999)), 0);
+    EXPECT_EQ(Test(Unique(999)), 0);
+    EXPECT_EQ(Insert(Unique(1000)), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, NameListTest, ::testing::ValuesIn(kLists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CursorListTest : public SimTest {
+ protected:
+  Process& p = Spawn();
+  ExceptSegment& ex() { return *p.state.Attach<ExceptSegment>(); }
+  MainSegment& main() { return *p.state.Attach<MainSegment>(); }
+};
+
+TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
+  ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), 0);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ex());
+  EXPECT_EQ(std::memcmp(bytes + 8, "abcde", 6), 0);
+  EXPECT_EQ(ex().InjectExcept.Next, 1);
+  EXPECT_EQ(ex().InjectExcept.Count, 1);
+  ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), 0);
+  EXPECT_EQ(std::memcmp(bytes + 98316, "abcde", 6), 0);
+  EXPECT_EQ(ex().ClipboardExcept.Next, 1);
+  EXPECT_EQ(ex().ClipboardExcept.Count, 1);
+}
+
+TEST_F(CursorListTest, EraseMarksOnlyTheFirstMatchAndKeepsItsPosition) {
+  for (const char* n : {"a1", "b2", "foo", "c3", "d4", "tools"}) InsertName(p.state, NameList::kExcept, n);
+  ASSERT_EQ(EraseName(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), 0);
+  EXPECT_STREQ(main().ExceptNames[2].Text, "???.???");
+  EXPECT_STREQ(main().ExceptNames[5].Text, "tools");
+  EXPECT_EQ(IsNameListed(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), 0);
+  EXPECT_EQ(main().ExceptNext, 6);
+  EXPECT_EQ(main().ExceptCount, 6);
+  InsertName(p.state, NameList::kExcept, "next");
+  EXPECT_STREQ(main().ExceptNames[6].Text, "next") << "written at the cursor, not into the erased slot";
+}
+
+TEST_F(CursorListTest, EmptyInsertBlanksTheSlotAtTheCursor) {
+  InsertName(p.state, NameList::kClipboardExcept, "");
+  EXPECT_EQ(ex().ClipboardExcept.Next, 1);
+  EXPECT_EQ(ex().ClipboardExcept.Count, 1);
+  EXPECT_EQ(IsNameListed(p.state, NameList::kClipboardExcept, "x"), 1);
+}
+
+TEST_F(CursorListTest, WrapKeepsCountAt254AndNeverTouchesTheLastSlot) {
+  std::memset(ex().InjectExcept.Names[254].Text, 'Z', 260);
+  for (int i = 0; i < 600; ++i)
+    InsertName(p.state, NameList::kInjectExcept, ("n" + std::to_string(i) + "#").c_str());
+  EXPECT_EQ(ex().InjectExcept.Count, 254);
+  EXPECT_EQ(ex().InjectExcept.Next, 600 % 254);
+  EXPECT_EQ(ex().InjectExcept.Names[254].Text[0], 'Z');
+  EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "ZZZ"), 1) << "the last slot is never tested";
+}
+
+// A foreign writer can put anything into the sections: every list operation
+// must stay within its slots and fields.
+TEST_F(CursorListTest, GarbageSectionsNeverMakeTheListsStepOutside) {
+  const std::int32_t bad_values[] = {-1, 254, 255, 1 << 30, INT32_MIN};
+  for (std::int32_t bad : bad_values) {
+    std::memset(&main(), 0xA5, sizeof(MainSegment));  // no slot has a terminating zero
+    std::memset(&ex(), 0x5A, sizeof(ExceptSegment));
+    std::memset(p.state.Attach<QmvSegment>(), 'Q', sizeof(QmvSegment));
+    main().ExceptNext = bad;
+    main().ExceptCount = bad;
+    ex().InjectExcept.Next = bad;
+    ex().InjectExcept.Count = 7;
+    ex().ClipboardExcept.Next = 3;
+    ex().ClipboardExcept.Count = bad;
+    for (const ListCase& l : kLists) {
+      IsNameListed(p.state, l.list, "C:\\probe.exe");
+      const std::int32_t inserted = InsertName(p.state, l.list, "inserted");
+      EraseName(p.state, l.list, "QQQQ");
+      if (l.cursor) {
+        EXPECT_EQ(inserted, 0);
+        EXPECT_EQ(IsNameListed(p.state, l.list, "inserted.exe"), 0) << l.name << " value " << bad;
+      } else {
+        EXPECT_EQ(inserted, 2) << "every garbage slot is taken";
+      }
+    }
+    EXPECT_GE(main().ExceptNext, 0);
+    EXPECT_LT(main().ExceptNext, 254);
+  }
+}
+
+}  // namespace
+}  // namespace dravolin::testing
