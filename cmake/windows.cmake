@@ -45,9 +45,20 @@ target_link_options(wine_tests PRIVATE ${WIN_LINK})
 target_link_libraries(wine_tests PRIVATE gtest gtest_main)
 add_dependencies(wine_tests Dravolin dravolin_child)
 # All Wine tests share the named sections of one prefix: they run one at a time.
+# Suites named Locale* need a code page or language of their own: Wine takes
+# both from LC_ALL when a process starts, so each runs as a test of its own.
 gtest_discover_tests(wine_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  TEST_FILTER "-Locale*"
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES RESOURCE_LOCK wine_sections)
+foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "LocaleGerman:de_DE.UTF-8")
+  string(REPLACE ":" ";" parts ${locale_case})
+  list(GET parts 0 suite)
+  list(GET parts 1 lc_all)
+  add_test(NAME wine.${suite} COMMAND wine_tests --gtest_filter=${suite}.*
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine.${suite} PROPERTIES RESOURCE_LOCK wine_sections ENVIRONMENT "LC_ALL=${lc_all}")
+endforeach()
 
 # The exports must be exactly the .def list, undecorated, and the imports
 # system DLLs only.

@@ -13,6 +13,14 @@ ctl set domain corp.example
 ctl set image-path 'C:\Images\logo.png'
 ctl set clipboard-owner 'C:\Program Files\Vendor\Console.exe'
 ctl set default-protect 0
+ctl list except insert notepad.exe
+ctl list except insert calc
+ctl list except test 'C:\Windows\NOTEPAD.EXE'
+ctl list except show
+ctl policy set 1000 'watermark: confidential'
+ctl policy get 1000
+ctl log add 4 7 session WIN 'pid 4 does not exist: dropped at the next listing'
+ctl log
 ctl status
 ctl dump 392712 8
 ctl release

@@ -125,6 +125,9 @@ int Hold(const Args& a) {
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, kHoldEvent);
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
   AttachAllSections();
+  // A live record of its own, to show in `log`; freed once this process ends.
+  SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 1, "hold", "dravolinctl hold", "dravolinctl", "",
+               "HOLD", "keeps the sections alive", nullptr);
   SetEvent(ready);
   WaitForSingleObject(release, seconds * 1000);
   return 0;
@@ -148,7 +151,7 @@ const Command kBaseCommands[] = {
     {"set", "NAME VALUE", "piece | default-protect | domain | image-path | clipboard-owner", Set},
     {"get", "NAME", "read a setting", Get},
     {"dump", "OFFSET LENGTH", "hex dump of a byte range of the main section", Dump},
-    {"hold", "[SECONDS]", "attach every section and keep it alive until `release`", Hold},
+    {"hold", "[SECONDS]", "attach every section, log itself, stay until `release`", Hold},
     {"wait-held", "", "wait until a `hold` is in place", WaitHeld},
     {"release", "", "end a `hold`", Release},
     {"help", "", "this list", Help},

@@ -5,6 +5,13 @@
 //   piece N            Q_SetPiece(N)
 //   expect-piece N     fail unless Q_GetPiece() == N
 //   domain TEXT        SetDomain(TEXT)
+//   insert LIST NAME   insert into a list (except|inject|clipboard|qmvproc|qmvdoc)
+//   listed LIST NAME   fail unless the list's test reports NAME as listed
+//   unlisted LIST NAME fail unless it reports NAME as not listed
+//   policy CODE N      fail unless QMVGetPolicy(CODE) yields N
+//   qmv-self           AddQMVDepend(own process id)
+//   log-self KEY       SetQAdminLog for the own process id with key number KEY
+//   log-count N        fail unless GetQAdminLog lists N records
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
 //   sleep MS           sleep
@@ -36,6 +43,30 @@ Fn* Export(const char* name) {
 
 HANDLE OpenNamedEvent(const char* name) { return CreateEventA(nullptr, TRUE, FALSE, name); }
 
+using NameFn = int32_t(const char*);
+
+NameFn* ListExport(const std::string& list, const char* op) {
+  struct Names { const char* list; const char* insert; const char* test; };
+  static const Names kNames[] = {
+      {"except", "InsertExceptProcess", "IsExceptProcess"},
+      {"inject", "InsertInjectExceptProcess", "IsInjectExceptProcess"},
+      {"clipboard", "InsertClipboardExceptProcess", "IsClipboardExceptProcess"},
+      {"qmvproc", "QMVInsertProtectProcess", "QMVIsProtectProcess"},
+      {"qmvdoc", "QMVInsertProtectDocumentName", "QMVIsDocumentName"},
+  };
+  for (const Names& n : kNames)
+    if (list == n.list) return Export<NameFn>(std::strcmp(op, "insert") == 0 ? n.insert : n.test);
+  std::fprintf(stderr, "unknown list %s\n", list.c_str());
+  std::exit(96);
+}
+
+int32_t LogCount() {
+  void* records[50];
+  int32_t count = -1;
+  Export<int32_t(void**, int32_t*)>("GetQAdminLog")(records, &count);
+  return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +84,28 @@ int main(int argc, char** argv) {
       ok = Export<int32_t()>("Q_GetPiece")() == std::atoi(arg), ++i;
     } else if (cmd == "domain") {
       ok = Export<int32_t(const char*)>("SetDomain")(arg) == 0, ++i;
+    } else if (cmd == "insert" || cmd == "listed" || cmd == "unlisted") {
+      const char* name = i + 2 < argc ? argv[i + 2] : "";
+      const int32_t r = ListExport(arg, cmd == "insert" ? "insert" : "test")(name);
+      ok = cmd == "unlisted" ? r == 1 : r == 0;
+      i += 2;
+    } else if (cmd == "policy") {
+      int32_t value = 0;
+      char text[512];
+      Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy")(std::atoi(arg), &value, text);
+      ok = value == std::atoi(i + 2 < argc ? argv[i + 2] : "");
+      i += 2;
+    } else if (cmd == "qmv-self") {
+      ok = Export<int32_t(uint32_t)>("AddQMVDepend")(GetCurrentProcessId()) == 0;
+    } else if (cmd == "log-self") {
+      const int32_t values[6] = {1, 2, 3, 4, 5, 6};
+      ok = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
+                          const char*, const int32_t*)>("SetQAdminLog")(
+               static_cast<int32_t>(GetCurrentProcessId()), std::atoi(arg), "short", "medium", "child",
+               "second", "code", "long text", values) == 0;
+      ++i;
+    } else if (cmd == "log-count") {
+      ok = LogCount() == std::atoi(arg), ++i;
     } else if (cmd == "signal") {
       HANDLE e = OpenNamedEvent(arg);
       SetEvent(e);
