@@ -34,6 +34,21 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL CloseMemMap(void);
 /* The main section (layout MainSegment), or null. */
 DRAVOLIN_API MainSegment* DRAVOLIN_CALL Q_GetShareData(void);
 
+/* ---- Protected processes ---- */
+/* Registers pid with key (0 counts as 1) and, while DefaultProtect is set, records its main window. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddDepend(uint32_t pid, int32_t key);
+/* 0 when pid is no longer registered; 1 while other keys remain. Key 0 removes the registration. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelDepend(uint32_t pid, int32_t key);
+/* Drops ended processes; 1 while a registered process remains. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetProtectFlag(void);
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectCount(void);
+/* 1 when the calling process is to be protected; evaluated at most once a second. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectFlag(void);
+
+/* ---- Dependent windows: 0, 1 section unavailable, 100 null handle, 105 table full ---- */
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddDependHwnd(void* window);
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelDependHwnd(void* window);
+
 /* ---- Scalar settings ---- */
 DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetPiece(int32_t value);
 DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetPiece(void); /* 0 when not attached */

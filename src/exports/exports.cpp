@@ -8,8 +8,10 @@
 #include "lists/admin_log.h"
 #include "lists/name_lists.h"
 #include "lists/qmv_settings.h"
+#include "protect/protected_processes.h"
 #include "protect/qmv_processes.h"
 #include "protect/scalar_settings.h"
+#include "windows/window_registration.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ dravolin::LibraryState& Instance() {
   return *state;
 }
 
+// Window handles are 32 bits wide on this platform and in the sections.
+dravolin::WindowHandle ToWindow(void* window) {
+  return static_cast<dravolin::WindowHandle>(reinterpret_cast<std::uintptr_t>(window));
+}
+
 }  // namespace
 
 using namespace dravolin;
@@ -28,6 +35,14 @@ extern "C" {
 
 int32_t CloseMemMap(void) { return Instance().CloseMainSection(); }
 MainSegment* Q_GetShareData(void) { return Instance().Attach<MainSegment>(); }
+
+int32_t AddDepend(uint32_t pid, int32_t key) { return dravolin::AddDepend(Instance(), pid, key); }
+int32_t DelDepend(uint32_t pid, int32_t key) { return dravolin::DelDepend(Instance(), pid, key); }
+int32_t Q_SetProtectFlag(void) { return SetProtectFlag(Instance()); }
+int32_t Q_GetProtectCount(void) { return GetProtectCount(Instance()); }
+int32_t Q_GetProtectFlag(void) { return GetProtectFlag(Instance()); }
+int32_t AddDependHwnd(void* window) { return dravolin::AddDependHwnd(Instance(), ToWindow(window)); }
+int32_t DelDependHwnd(void* window) { return dravolin::DelDependHwnd(Instance(), ToWindow(window)); }
 
 int32_t Q_SetPiece(int32_t value) { return SetPiece(Instance(), value); }
 int32_t Q_GetPiece(void) { return GetPiece(Instance()); }

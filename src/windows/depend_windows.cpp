@@ -1,0 +1,72 @@
+#include "windows/depend_windows.h"
+
+#include "sections/shared_memory.h"
+
+namespace dravolin {
+namespace {
+
+// The library keeps no per-process window objects, so WindowObject holds 0:
+// "no object". Nothing in the library reads the field back.
+constexpr std::uint32_t kNoWindowObject = 0;
+
+bool InUse(const DependWindowEntry& e) { return Load(e.Kind) != DRAVOLIN_WINDOW_KIND_FREE; }
+
+// The slot for a new entry: the lowest free or stale one below the count,
+// else the next one above it; -1 when all 100 hold live windows.
+int FindWindowSlot(Os& os, MainSegment& main) {
+  const int count = ReadDependWindowCount(&main);
+  for (int i = 0; i < count; ++i) {
+    const DependWindowEntry& e = main.DependWindowEntries[i];
+    if (!InUse(e) || !os.IsWindow(Load(e.Window))) {
+      Store(main.DependWindowCursor, i);
+      return i;
+    }
+  }
+  if (count >= DRAVOLIN_WINDOW_ENTRIES) return -1;
+  Store(main.DependWindowCursor, count);
+  Store(main.DependWindowCount, count + 1);
+  return count;
+}
+
+}  // namespace
+
+int ReadDependWindowCount(const MainSegment* main) {
+  return main == nullptr ? 0 : ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
+}
+
+int FindDependWindow(const MainSegment* main, WindowHandle window) {
+  const int count = ReadDependWindowCount(main);
+  for (int i = 0; i < count; ++i) {
+    const DependWindowEntry& e = main->DependWindowEntries[i];
+    if (InUse(e) && Load(e.Window) == window) return i + 1;
+  }
+  return 0;
+}
+
+std::int32_t AddDependWindow(Os& os, MainSegment& main, WindowHandle window, std::uint32_t pid, std::int32_t kind) {
+  if (FindDependWindow(&main, window) != 0) return 0;
+  const int slot = FindWindowSlot(os, main);
+  if (slot < 0) return kWindowTableFull;
+  DependWindowEntry entry{};
+  entry.ProcessId = pid;
+  entry.Kind = kind;
+  entry.Window = window;
+  entry.WindowObject = kNoWindowObject;
+  main.DependWindowEntries[slot] = entry;
+  return 0;
+}
+
+void RemoveDependWindow(MainSegment* main, WindowHandle window) {
+  const int slot = FindDependWindow(main, window);
+  if (slot != 0) Store(main->DependWindowEntries[slot - 1].Kind, DRAVOLIN_WINDOW_KIND_FREE);
+}
+
+void RemoveProcessWindows(MainSegment* main, std::uint32_t pid) {
+  const int count = ReadDependWindowCount(main);
+  for (int i = 0; i < count; ++i) {
+    DependWindowEntry& e = main->DependWindowEntries[i];
+    if (InUse(e) && Load(e.ProcessId) == pid) Store(e.Kind, DRAVOLIN_WINDOW_KIND_FREE);
+  }
+}
+
+}  // namespace dravolin
