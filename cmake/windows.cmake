@@ -35,7 +35,7 @@ include(GoogleTest)
 add_executable(dravolin_child tests/wine/child/child.cpp)
 target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
 target_link_options(dravolin_child PRIVATE ${WIN_LINK})
-target_include_directories(dravolin_child PRIVATE include)
+target_include_directories(dravolin_child PRIVATE include tests/wine)
 
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
 add_executable(wine_tests ${WINE_TESTS})

@@ -77,6 +77,7 @@ class Event {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
   void Set() { SetEvent(handle_); }
+  HANDLE handle() const { return handle_; }
   bool WaitFor(DWORD ms = 30000) { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
 
  private:

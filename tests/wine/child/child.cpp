@@ -12,6 +12,12 @@
 //   qmv-self           AddQMVDepend(own process id)
 //   log-self KEY       SetQAdminLog for the own process id with key number KEY
 //   log-count N        fail unless GetQAdminLog lists N records
+//   windows N visible|hidden   create N top-level windows
+//   popup              a hidden owner window and a visible pop-up it owns
+//   register KEY       AddDepend(own process id, KEY)
+//   protect-flag N     fail unless Q_GetProtectFlag() == N
+//   stress-depend I N  run N operations of plan I on the process table
+//   stress-hwnd I N    run N operations of plan I on the window table
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
 //   sleep MS           sleep
@@ -26,6 +32,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "stress_plan.h"
 
 namespace {
 
@@ -58,6 +67,51 @@ NameFn* ListExport(const std::string& list, const char* op) {
     if (list == n.list) return Export<NameFn>(std::strcmp(op, "insert") == 0 ? n.insert : n.test);
   std::fprintf(stderr, "unknown list %s\n", list.c_str());
   std::exit(96);
+}
+
+HWND NewWindow(bool visible, DWORD style = WS_OVERLAPPEDWINDOW, HWND owner = nullptr) {
+  static ATOM atom = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "DravolinChildWindow";
+    return RegisterClassA(&wc);
+  }();
+  (void)atom;
+  return CreateWindowExA(0, "DravolinChildWindow", "child", style | (visible ? WS_VISIBLE : 0), 10, 10, 200, 100,
+                         owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+bool StressDepend(int child, int ops) {
+  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
+  for (int n = 0; n < ops; ++n) {
+    const stress::Op op = stress::PlanOp(child, n);
+    if (op.add) add(op.pid, op.key);
+    else del(op.pid, op.key);
+  }
+  return true;
+}
+
+bool StressHwnd(int child, int ops) {
+  auto add = Export<int32_t(void*)>("AddDependHwnd");
+  auto del = Export<int32_t(void*)>("DelDependHwnd");
+  std::vector<HWND> windows;
+  for (int i = 0; i < stress::kWindowsPerChild; ++i) {
+    windows.push_back(NewWindow(false));
+    if (windows.back() == nullptr) std::fprintf(stderr, "CreateWindowEx failed: %lu\n", GetLastError());
+  }
+  bool ok = true;
+  for (int n = 0; n < ops; ++n) {
+    const stress::Op op = stress::PlanOp(child, n);
+    if (op.add) {
+      const int32_t r = add(windows[op.window]);
+      if (r != 0) std::fprintf(stderr, "AddDependHwnd: %d at operation %d\n", r, n);
+      ok &= r == 0;
+    }
+    else del(windows[op.window]);
+  }
+  return ok;
 }
 
 int32_t LogCount() {
@@ -106,6 +160,21 @@ int main(int argc, char** argv) {
       ++i;
     } else if (cmd == "log-count") {
       ok = LogCount() == std::atoi(arg), ++i;
+    } else if (cmd == "windows") {
+      const bool visible = std::strcmp(i + 2 < argc ? argv[i + 2] : "", "visible") == 0;
+      for (int n = std::atoi(arg); n > 0; --n) ok &= NewWindow(visible) != nullptr;
+      i += 2;
+    } else if (cmd == "popup") {
+      HWND owner = NewWindow(false);
+      ok = owner != nullptr && NewWindow(true, WS_POPUP, owner) != nullptr;
+    } else if (cmd == "register") {
+      ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), std::atoi(arg)) == 0, ++i;
+    } else if (cmd == "protect-flag") {
+      ok = Export<int32_t()>("Q_GetProtectFlag")() == std::atoi(arg), ++i;
+    } else if (cmd == "stress-depend" || cmd == "stress-hwnd") {
+      const int child = std::atoi(arg), ops = std::atoi(i + 2 < argc ? argv[i + 2] : "0");
+      ok = cmd == "stress-depend" ? StressDepend(child, ops) : StressHwnd(child, ops);
+      i += 2;
     } else if (cmd == "signal") {
       HANDLE e = OpenNamedEvent(arg);
       SetEvent(e);
