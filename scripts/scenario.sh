@@ -21,7 +21,11 @@ ctl policy set 1000 'watermark: confidential'
 ctl policy get 1000
 ctl log add 4 7 session WIN 'pid 4 does not exist: dropped at the next listing'
 ctl log
+ctl depend add 4242 7
+ctl depend add 4242 9
+ctl hwnd add 0x1234
 ctl status
+ctl depend sweep
 ctl dump 392712 8
 ctl release
 wait $holder

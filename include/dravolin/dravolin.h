@@ -63,6 +63,15 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL GetImagePath(char* out /* 4096 bytes */);
 /* 1 when one of the owner names occurs in text; 0 otherwise or when this process holds no main view. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL IsOwnerProcessMe(const char* text);
 
+/* ---- Options ----
+ * Codes 1000..1020. 1003 resets the main and document-protection sections;
+ * 1011 saves options 1008..1010 when turned on and restores them when turned
+ * off; 1012 lives in the registry value HKEY_LOCAL_MACHINE\Software\Halvex\
+ * Vantaline\QDependExcute, through the manager service when the caller may
+ * not write there. */
+DRAVOLIN_API void DRAVOLIN_CALL Q_SetProtect(int32_t code, int32_t value);
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtect(int32_t code);
+
 /* ---- Name lists ----
  * Tests answer 0 when an entry of the list occurs in the name (case-insensitive
  * under the ANSI code page), 1 when none does. Inserts and erasures answer 0;

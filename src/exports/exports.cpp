@@ -8,6 +8,7 @@
 #include "lists/admin_log.h"
 #include "lists/name_lists.h"
 #include "lists/qmv_settings.h"
+#include "manager/options.h"
 #include "protect/protected_processes.h"
 #include "protect/qmv_processes.h"
 #include "protect/scalar_settings.h"
@@ -43,6 +44,9 @@ int32_t Q_GetProtectCount(void) { return GetProtectCount(Instance()); }
 int32_t Q_GetProtectFlag(void) { return GetProtectFlag(Instance()); }
 int32_t AddDependHwnd(void* window) { return dravolin::AddDependHwnd(Instance(), ToWindow(window)); }
 int32_t DelDependHwnd(void* window) { return dravolin::DelDependHwnd(Instance(), ToWindow(window)); }
+
+void Q_SetProtect(int32_t code, int32_t value) { SetProtectOption(Instance(), code, value); }
+int32_t Q_GetProtect(int32_t code) { return GetProtectOption(Instance(), code); }
 
 int32_t Q_SetPiece(int32_t value) { return SetPiece(Instance(), value); }
 int32_t Q_GetPiece(void) { return GetPiece(Instance()); }

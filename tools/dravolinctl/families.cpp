@@ -187,6 +187,50 @@ int Log(const Args& a) {
   return 0;
 }
 
+// ---- Protected processes and windows ----
+
+void PrintProtected(const MainSegment* main) {
+  std::printf("Protected processes (ProtectCount %d)\n", main->ProtectCount);
+  for (int r = 0; r < DRAVOLIN_PID_SLOTS; ++r) {
+    const uint32_t pid = main->ProtectPids[r];
+    if (pid == 0) continue;
+    std::printf("  [%3d] pid %-8u %-5s keys", r, pid, IsAlive(static_cast<int32_t>(pid)) ? "live" : "ended");
+    for (int32_t key : main->DependKeyRows[r])
+      if (key) std::printf(" %d", key);
+    std::printf("\n");
+  }
+}
+
+void PrintWindows(const MainSegment* main) {
+  const int count = Clamp(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
+  std::printf("Dependent windows (count %d, cursor %d)\n", main->DependWindowCount, main->DependWindowCursor);
+  for (int i = 0; i < count; ++i) {
+    const DependWindowEntry& e = main->DependWindowEntries[i];
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(e.Window));
+    const char* state = e.Kind == 0 ? "free" : IsWindow(window) ? "live" : "stale";
+    std::printf("  [%3d] kind %d pid %-10u hwnd 0x%08x %s\n", i, e.Kind, e.ProcessId, e.Window, state);
+  }
+}
+
+int Depend(const Args& a) {
+  if (a.size() == 3 && (a[0] == "add" || a[0] == "del")) {
+    const uint32_t pid = std::strtoul(a[1].c_str(), nullptr, 0);
+    const int32_t key = std::atoi(a[2].c_str());
+    return std::printf("result %d\n", a[0] == "add" ? AddDepend(pid, key) : DelDepend(pid, key)), 0;
+  }
+  if (a.size() == 1 && a[0] == "sweep") return std::printf("protect flag %d\n", Q_SetProtectFlag()), 0;
+  if (a.size() == 1 && a[0] == "count") return std::printf("%d\n", Q_GetProtectCount()), 0;
+  if (a.size() == 1 && a[0] == "flag") return std::printf("%d\n", Q_GetProtectFlag()), 0;
+  return Fail("usage: depend add|del PID KEY | depend sweep|count|flag");
+}
+
+int Hwnd(const Args& a) {
+  if (a.size() != 2 || (a[0] != "add" && a[0] != "del")) return Fail("usage: hwnd add|del HANDLE");
+  void* window = reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoul(a[1].c_str(), nullptr, 0)));
+  if (a[0] == "del") Q_GetShareData();  // DelDependHwnd works only on a view this process holds
+  return std::printf("result %d\n", a[0] == "add" ? AddDependHwnd(window) : DelDependHwnd(window)), 0;
+}
+
 }  // namespace
 
 std::vector<Command> FamilyCommands() {
@@ -196,10 +240,12 @@ std::vector<Command> FamilyCommands() {
       {"config-path", "[PATH]", "document-protection configuration path", ConfigPath},
       {"qmv", "add|del|flag ARG", "document-protection processes", QmvProcess},
       {"log", "[list|add|del ...]", "the admin log as a table", Log},
+      {"depend", "add|del|sweep ...", "protected processes: register, remove, sweep", Depend},
+      {"hwnd", "add|del HANDLE", "dependent windows by handle", Hwnd},
   };
 }
 
-std::vector<StatusSection> StatusSections() { return {}; }
+std::vector<StatusSection> StatusSections() { return {{PrintProtected}, {PrintWindows}}; }
 
 void AttachAllSections() {
   Q_GetShareData();

@@ -1,0 +1,54 @@
+// Persisting one named value under a registry key given by the name of its
+// root, a key path and a value name.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os.h"
+#include "platform/unique_handle.h"
+
+namespace dravolin {
+
+// Value kinds, shared with the manager pipe message.
+constexpr std::int32_t kValueKindDword = 100;  // REG_DWORD, 4 bytes
+constexpr std::int32_t kValueKindText = 101;   // REG_SZ, always 256 bytes
+
+// Result codes of the two steps.
+constexpr std::int32_t kRegistryDone = 0;
+constexpr std::int32_t kKeyUnavailable = 1005;
+constexpr std::int32_t kValueNotWritten = 1006;
+constexpr std::int32_t kUnknownValueKind = 1008;
+
+// A text value: the text cut to 255 bytes, its zero, zero padding to 256.
+constexpr std::uint32_t kTextValueBytes = 256;
+
+class CRegistryKey {
+ public:
+  explicit CRegistryKey(Os& os) : os_(os) {}
+
+  // Chooses the predefined root by its exact, case-sensitive name; an
+  // unknown name leaves no root, so every open fails.
+  void SetRoot(const char* root_name);
+  // Opens the key with access kind 0 (read), 1 (write) or 2 (full); when it
+  // does not exist, creates it (asking for no rights) and opens it again.
+  bool OpenKey(const char* key_path, int access_kind);
+
+  bool WriteDword(const char* value_name, std::int32_t value);
+  std::int32_t ReadDword(const char* value_name);  // -1 when missing
+  bool WriteText(const char* value_name, const char* text);
+  // The stored text, at most 255 characters, or "-1" when missing.
+  void ReadText(const char* value_name, char (&out)[kTextValueBytes]);
+
+ private:
+  Os& os_;
+  UniqueRegKey key_;
+  RegKey root_ = 0;
+};
+
+std::int32_t StoreValueInRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+                                  std::int32_t value, const char* text, std::int32_t value_kind);
+// text_out, when given, must hold 256 bytes. Both outputs stay unchanged on 1005.
+std::int32_t LoadValueFromRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+                                   std::int32_t* int_out, char* text_out, std::int32_t value_kind);
+
+}  // namespace dravolin
