@@ -9,15 +9,23 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 set(WIN_FLAGS -O2 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
 set(WIN_LINK -static -static-libgcc -static-libstdc++)
 
-add_library(Dravolin SHARED ${DRAVOLIN_LOGIC_SOURCES}
-  src/platform/win32/win32_os.cpp
-  src/exports/exports.cpp
-  src/exports/dravolin.def)
+# The logic over the real OS, shared by the DLL and the reference manager.
+add_library(dravolin_logic_win STATIC ${DRAVOLIN_LOGIC_SOURCES} src/platform/win32/win32_os.cpp)
+target_include_directories(dravolin_logic_win PUBLIC include src)
+target_compile_options(dravolin_logic_win PRIVATE ${WIN_FLAGS})
+target_link_libraries(dravolin_logic_win PUBLIC advapi32 user32 shell32 version)
+
+add_library(Dravolin SHARED src/exports/exports.cpp src/exports/dravolin.def)
 set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
 target_include_directories(Dravolin PUBLIC include PRIVATE src)
 target_compile_options(Dravolin PRIVATE ${WIN_FLAGS})
 target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--enable-stdcall-fixup)
-target_link_libraries(Dravolin PRIVATE advapi32 user32 shell32 version)
+target_link_libraries(Dravolin PRIVATE dravolin_logic_win)
+
+add_executable(NorvikMng tools/norvikmng/main.cpp)
+target_compile_options(NorvikMng PRIVATE ${WIN_FLAGS})
+target_link_options(NorvikMng PRIVATE ${WIN_LINK})
+target_link_libraries(NorvikMng PRIVATE dravolin_logic_win)
 
 file(GLOB CTL_SOURCES CONFIGURE_DEPENDS tools/dravolinctl/*.cpp)
 add_executable(dravolinctl ${CTL_SOURCES})
@@ -64,3 +72,15 @@ endforeach()
 # system DLLs only.
 add_test(NAME wine.artefact.exports_and_imports
   COMMAND ${CMAKE_SOURCE_DIR}/tests/check_artefact.sh $<TARGET_FILE:Dravolin> ${CMAKE_SOURCE_DIR}/src/exports/dravolin.def)
+
+# Executables whose version resources the Wine tests read, built with windres.
+enable_language(RC)
+add_executable(fixture_no_version tests/wine/fixtures/fixture.c)
+file(GLOB VERSION_FIXTURES CONFIGURE_DEPENDS tests/wine/fixtures/*.rc)
+foreach(rc ${VERSION_FIXTURES})
+  get_filename_component(name ${rc} NAME_WE)
+  add_executable(fixture_${name} tests/wine/fixtures/fixture.c ${rc})
+  target_link_options(fixture_${name} PRIVATE -static)
+  add_dependencies(wine_tests fixture_${name})
+endforeach()
+add_dependencies(wine_tests fixture_no_version NorvikMng)

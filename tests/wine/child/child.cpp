@@ -18,6 +18,9 @@
 //   protect-flag N     fail unless Q_GetProtectFlag() == N
 //   stress-depend I N  run N operations of plan I on the process table
 //   stress-hwnd I N    run N operations of plan I on the window table
+//   option-set C V     Q_SetProtect(C, V)
+//   option-get C V     fail unless Q_GetProtect(C) == V
+//   lang N             fail unless the user's default language is N (hex)
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
 //   sleep MS           sleep
@@ -175,6 +178,16 @@ int main(int argc, char** argv) {
       const int child = std::atoi(arg), ops = std::atoi(i + 2 < argc ? argv[i + 2] : "0");
       ok = cmd == "stress-depend" ? StressDepend(child, ops) : StressHwnd(child, ops);
       i += 2;
+    } else if (cmd == "option-set") {
+      Export<void(int32_t, int32_t)>("Q_SetProtect")(std::atoi(arg), std::atoi(i + 2 < argc ? argv[i + 2] : "0"));
+      i += 2;
+    } else if (cmd == "option-get") {
+      const int32_t value = Export<int32_t(int32_t)>("Q_GetProtect")(std::atoi(arg));
+      ok = value == std::atoi(i + 2 < argc ? argv[i + 2] : "0");
+      if (!ok) std::fprintf(stderr, "Q_GetProtect(%s) = %d\n", arg, value);
+      i += 2;
+    } else if (cmd == "lang") {
+      ok = GetUserDefaultLangID() == std::strtoul(arg, nullptr, 16), ++i;
     } else if (cmd == "signal") {
       HANDLE e = OpenNamedEvent(arg);
       SetEvent(e);

@@ -1,0 +1,64 @@
+#include "manager/manager_service.h"
+
+#include <cstring>
+
+#include "manager/options.h"
+#include "manager/registry_store.h"
+#include "sections/shared_memory.h"
+
+namespace dravolin {
+namespace {
+
+template <std::size_t N>
+bool Terminated(const char (&field)[N]) {
+  return BoundedLength(field, N) < N;
+}
+
+// Registry names compare without regard to ASCII case, as the registry does.
+bool SameRegistryName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
+    const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
+    if (ca != cb) return false;
+  }
+  return *a == *b;
+}
+
+bool IsServedValue(const ManagerRequest& r) {
+  return std::strcmp(r.RootName, kPersistedRoot) == 0 && SameRegistryName(r.KeyPath, kPersistedKey) &&
+         SameRegistryName(r.ValueName, kPersistedValue) && r.ValueKind == kValueKindDword;
+}
+
+}  // namespace
+
+void HandleManagerRequest(Os& os, const void* request, std::size_t size, ManagerRequest& reply) {
+  // The reply starts as a copy of the request (of zeros when the size is
+  // wrong), so that a caller finds its own fields back.
+  std::memset(&reply, 0, sizeof reply);
+  const bool sized = request != nullptr && size == sizeof reply;
+  if (sized) std::memcpy(&reply, request, sizeof reply);
+  const bool well_formed = sized && reply.Trailer == DRAVOLIN_MANAGER_TRAILER &&
+                           (reply.Command == DRAVOLIN_MANAGER_SET || reply.Command == DRAVOLIN_MANAGER_GET) &&
+                           Terminated(reply.RootName) && Terminated(reply.KeyPath) &&
+                           Terminated(reply.ValueName) && Terminated(reply.TextValue);
+  reply.Trailer = DRAVOLIN_MANAGER_TRAILER;
+  if (!well_formed) {
+    reply.Status = kManagerMalformed;
+    return;
+  }
+  if (!IsServedValue(reply)) {
+    reply.Status = kManagerRefused;
+    return;
+  }
+  if (reply.Command == DRAVOLIN_MANAGER_SET) {
+    reply.Status = StoreValueInRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, reply.IntValue,
+                                        nullptr, kValueKindDword);
+  } else {
+    std::int32_t value = 0;
+    reply.Status = LoadValueFromRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, &value, nullptr,
+                                         kValueKindDword);
+    reply.IntValue = reply.Status == kRegistryDone ? value : 0;
+  }
+}
+
+}  // namespace dravolin

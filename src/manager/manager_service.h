@@ -1,0 +1,23 @@
+// What the reference manager service does with one pipe message. It serves
+// exactly one value, the persisted option, and refuses everything else: a
+// pipe that wrote any value on anyone's behalf with the service's rights
+// would hand those rights to every process on the machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dravolin/layout.h"
+#include "platform/os.h"
+
+namespace dravolin {
+
+// Status codes of the manager's replies, besides the registry step's own
+// 0 (done), 1005 (key unavailable) and 1006 (value not written).
+constexpr std::int32_t kManagerMalformed = 3001;  // wrong size, Command or Trailer, or an unterminated text
+constexpr std::int32_t kManagerRefused = 3002;    // not the one value the manager serves
+
+// Fills reply (same layout) for the request bytes received.
+void HandleManagerRequest(Os& os, const void* request, std::size_t size, ManagerRequest& reply);
+
+}  // namespace dravolin

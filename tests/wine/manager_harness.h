@@ -1,0 +1,183 @@
+// Scaffolding for the manager tests: a directory with the DLL and, as a
+// case needs, the manager's executables; an installed copy in the system
+// directory; a machine key that refuses every open; the manager's counters.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "../../tools/norvikmng/manager_stats.h"
+
+namespace wine_test {
+
+inline std::string BuildDirectory() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s = path;
+  return s.substr(0, s.find_last_of('\\'));
+}
+
+// A directory of its own with Dravolin.dll and the child, plus chosen files.
+class Sandbox {
+ public:
+  explicit Sandbox(const std::string& tag) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir_ = std::string(temp) + "dravolin-" + tag + "-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    Add("Dravolin.dll", "Dravolin.dll");
+    Add("dravolin_child.exe", "dravolin_child.exe");
+  }
+  ~Sandbox() {
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+    RemoveDirectoryA(dir_.c_str());
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Copies build/<from> into the sandbox as <as>.
+  void Add(const std::string& from, const std::string& as) {
+    const std::string to = dir_ + "\\" + as;
+    EXPECT_TRUE(CopyFileA((BuildDirectory() + "\\" + from).c_str(), to.c_str(), FALSE)) << from;
+    files_.push_back(to);
+  }
+  const std::string& dir() const { return dir_; }
+  // Runs the child from the sandbox, so that it loads the sandbox's DLL.
+  int RunChild(const std::string& arguments) const {
+    std::string command = "\"" + dir_ + "\\dravolin_child.exe\" " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si, &pi))
+      return -1;
+    const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (!ended) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return ended ? static_cast<int>(code) : -1;
+  }
+  // Runs <exe> from the sandbox with arguments and waits for it.
+  int Run(const std::string& exe, const std::string& arguments) const {
+    std::string command = "\"" + dir_ + "\\" + exe + "\" " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si, &pi))
+      return -1;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return static_cast<int>(code);
+  }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+// The manager's copy "installed" in the system directory.
+class InstalledCopy {
+ public:
+  explicit InstalledCopy(const std::string& fixture) {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    path_ = std::string(system) + "\\NorvikSystem.exe";
+    EXPECT_TRUE(CopyFileA((BuildDirectory() + "\\" + fixture).c_str(), path_.c_str(), FALSE));
+  }
+  ~InstalledCopy() { DeleteFileA(path_.c_str()); }
+  InstalledCopy(const InstalledCopy&) = delete;
+  InstalledCopy& operator=(const InstalledCopy&) = delete;
+
+ private:
+  std::string path_;
+};
+
+constexpr char kMachineKey[] = "Software\\Halvex\\Vantaline";
+
+inline void DeletePersistedKey() {
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey);
+}
+
+// Makes the persisted option's key refuse every open and create: a volatile
+// registry link to a key that does not exist. Wine cannot refuse access to
+// HKEY_LOCAL_MACHINE, but it follows links, and a dangling one fails both.
+class RefusedMachineKey {
+ public:
+  RefusedMachineKey() {
+    DeletePersistedKey();
+    HKEY parent = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Halvex", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parent, nullptr);
+    RegCloseKey(parent);
+    HKEY link = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t target[] = L"\\Registry\\Machine\\Software\\Halvex\\Missing\\Nowhere";
+    RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target),
+                   sizeof target - sizeof(wchar_t));
+    RegCloseKey(link);
+    HKEY probe = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_ALL_ACCESS, &probe), ERROR_SUCCESS);
+  }
+  ~RefusedMachineKey() {
+    HKEY link = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, REG_OPTION_OPEN_LINK, DELETE, &link) == ERROR_SUCCESS) {
+      using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+      auto nt_delete_key = reinterpret_cast<NtDeleteKeyFn>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+      nt_delete_key(link);
+      RegCloseKey(link);
+    }
+  }
+  RefusedMachineKey(const RefusedMachineKey&) = delete;
+  RefusedMachineKey& operator=(const RefusedMachineKey&) = delete;
+};
+
+// The manager's counters, kept alive by the test across the manager's starts.
+class ManagerCounters {
+ public:
+  ManagerCounters()
+      : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(norvik::ManagerStats),
+                                    norvik::kStatsName)),
+        stats_(static_cast<norvik::ManagerStats*>(
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(norvik::ManagerStats)))) {}
+  ~ManagerCounters() {
+    UnmapViewOfFile(stats_);
+    CloseHandle(mapping_);
+  }
+  ManagerCounters(const ManagerCounters&) = delete;
+  ManagerCounters& operator=(const ManagerCounters&) = delete;
+  const norvik::ManagerStats& operator*() const { return *stats_; }
+  const norvik::ManagerStats* operator->() const { return stats_; }
+
+ private:
+  HANDLE mapping_;
+  norvik::ManagerStats* stats_;
+};
+
+inline bool PipePresent() {
+  return WaitNamedPipeA("\\\\.\\pipe\\NorvikManage", 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// Stops a serving manager, if one runs, and waits until its pipe is gone.
+inline void StopManager() {
+  if (HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, norvik::kStopEventName)) {
+    SetEvent(stop);
+    CloseHandle(stop);
+  }
+  for (int i = 0; i < 250 && PipePresent(); ++i) Sleep(20);
+}
+
+struct ServingManager {
+  explicit ServingManager(const Sandbox& sandbox) { EXPECT_EQ(sandbox.Run("NorvikMng.exe", "0"), 0); }
+  ~ServingManager() { StopManager(); }
+};
+
+}  // namespace wine_test
