@@ -29,7 +29,7 @@ target_link_libraries(NorvikMng PRIVATE dravolin_logic_win)
 
 file(GLOB CTL_SOURCES CONFIGURE_DEPENDS tools/dravolinctl/*.cpp)
 add_executable(dravolinctl ${CTL_SOURCES})
-target_link_libraries(dravolinctl PRIVATE Dravolin)
+target_link_libraries(dravolinctl PRIVATE Dravolin version)
 target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
 target_link_options(dravolinctl PRIVATE ${WIN_LINK})
 

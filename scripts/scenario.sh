@@ -24,6 +24,12 @@ ctl log
 ctl depend add 4242 7
 ctl depend add 4242 9
 ctl hwnd add 0x1234
+ctl option set 1005 3
+ctl option set 1011 1
+ctl option set 1012 7
+ctl option list
+ctl option set 1003 0 || echo "(refused without --confirm)"
+ctl manager
 ctl status
 ctl depend sweep
 ctl dump 392712 8

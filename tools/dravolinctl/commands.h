@@ -23,6 +23,7 @@ struct StatusSection {
 
 // Registered by the family files.
 std::vector<Command> FamilyCommands();
+std::vector<Command> OptionCommands();
 std::vector<StatusSection> StatusSections();
 void AttachAllSections();
 

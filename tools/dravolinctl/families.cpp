@@ -190,7 +190,7 @@ int Log(const Args& a) {
 // ---- Protected processes and windows ----
 
 void PrintProtected(const MainSegment* main) {
-  std::printf("Protected processes (ProtectCount %d)\n", main->ProtectCount);
+  std::printf("Protected processes\n");
   for (int r = 0; r < DRAVOLIN_PID_SLOTS; ++r) {
     const uint32_t pid = main->ProtectPids[r];
     if (pid == 0) continue;

@@ -32,7 +32,7 @@ int Status(const Args&) {
   char text[4096];
   std::printf("Piece            %d\n", Q_GetPiece());
   std::printf("DefaultProtect   %d\n", main->DefaultProtect);
-  std::printf("ProtectCount     %d\n", main->ProtectCount);
+  std::printf("ProtectCount     %d\n", Q_GetProtectCount());
   GetDomain(text);
   std::printf("Domain           \"%s\"\n", text);
   GetImagePath(text);
@@ -160,6 +160,7 @@ const Command kBaseCommands[] = {
 std::vector<Command> AllCommands() {
   std::vector<Command> all(std::begin(kBaseCommands), std::end(kBaseCommands));
   for (const Command& c : FamilyCommands()) all.push_back(c);
+  for (const Command& c : OptionCommands()) all.push_back(c);
   return all;
 }
 
