@@ -117,22 +117,61 @@ std::int32_t CNorvikCmd::SendRequest(ManagerRequest& message) {
   return message.Status;
 }
 
+std::string InstalledCopyPath(Os& os) {
+  char system[kMaxPath] = "";
+  if (Is64BitWindows(os)) {
+    os.SystemWow64Directory(system, sizeof system);
+  } else {
+    os.SystemDirectory(system, sizeof system);
+  }
+  return std::string(system) + kInstalledCopy;
+}
+
+namespace {
+
+bool SameFilePath(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
+    const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
+    if (ca != cb) return false;
+  }
+  return *a == *b;
+}
+
+struct ManagerImages {
+  Os& os;
+  std::string paths[4];
+};
+
+// The pipe's server must be one of the manager's own executables: beside
+// this library, or the installed copy in the system directory.
+bool IsManagerImage(const char* server_image, void* context) {
+  auto* images = static_cast<ManagerImages*>(context);
+  for (const std::string& path : images->paths) {
+    char long_path[kMaxPath];
+    if (images->os.LongPath(path.c_str(), long_path, sizeof long_path) && SameFilePath(long_path, server_image))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::int32_t CNorvikCmd::CallManager(ManagerRequest& message) {
-  if (os_.TransactPipe(kManagerPipeName, &message, sizeof message, &message, sizeof message, kWaitForever)) return 0;
+  const std::string directory = LibraryDirectory(os_);
+  ManagerImages images{os_,
+                       {directory + "\\" + kManagerNames[0], directory + "\\" + kManagerNames[1],
+                        directory + "\\" + kManagerNames[2], InstalledCopyPath(os_)}};
+  if (os_.TransactPipe(kManagerPipeName, &message, sizeof message, &message, sizeof message, kWaitForever,
+                       IsManagerImage, &images))
+    return 0;
   message.Status = kNoAnswer;
   return kNoAnswer;
 }
 
 int CNorvikCmd::IsLocalCopyNewer() {
   const std::string local = LibraryDirectory(os_) + kLocalCopy;
-  char system[kMaxPath] = "";
-  if (Is64BitWindows(os_)) {
-    os_.SystemWow64Directory(system, sizeof system);
-  } else {
-    os_.SystemDirectory(system, sizeof system);
-  }
-  const std::string installed = std::string(system) + kInstalledCopy;
-  return IsProductVersionGreater(os_, local.c_str(), installed.c_str());
+  return IsProductVersionGreater(os_, local.c_str(), InstalledCopyPath(os_).c_str());
 }
 
 int CNorvikCmd::LaunchManager() {

@@ -26,6 +26,9 @@ int Is64BitWindows(Os& os);
 std::string LibraryDirectory(Os& os);
 // 1 when one of the manager's executables lies in the library's directory.
 int IsManagerInstalled(Os& os);
+// The installed copy of the manager, in the system directory (the 32-bit
+// one on 64-bit Windows).
+std::string InstalledCopyPath(Os& os);
 // 1 when a's product version text is byte-wise greater than b's; 0 when a
 // does not exist.
 int IsProductVersionGreater(Os& os, const char* a, const char* b);

@@ -67,8 +67,14 @@ class Os {
   virtual void CloseRegKey(RegKey key) = 0;
 
   // ---- Pipes, shell, files, system ----
+  // One message exchange, as CallNamedPipe makes it, but only with a server
+  // whose executable's full path accept() approves.
+  using ServerCheck = bool (*)(const char* server_image, void* context);
   virtual bool TransactPipe(const char* name, const void* request, std::uint32_t request_size,
-                             void* reply, std::uint32_t reply_size, std::uint32_t timeout_ms) = 0;
+                            void* reply, std::uint32_t reply_size, std::uint32_t timeout_ms,
+                            ServerCheck accept, void* context) = 0;
+  // The long form of a path (no 8.3 names); false when it cannot be had.
+  virtual bool LongPath(const char* path, char* buffer, std::size_t capacity) = 0;
   // Starts file elevated ("runas"); the process handle, or 0.
   virtual OsHandle ShellExecuteElevated(const char* file, const char* parameters) = 0;
   virtual void WaitForProcessEnd(OsHandle process) = 0;

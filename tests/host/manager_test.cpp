@@ -167,6 +167,25 @@ TEST_F(ManagerTest, AnsweringManagerGivesItsValue) {
   EXPECT_EQ(command.VersionChecked, 1);
 }
 
+TEST_F(ManagerTest, ServerThatIsNotTheManagerGetsNothing) {
+  InstallManager();
+  ServeManager(666);
+  for (const char* impostor : {"C:\\Users\\Public\\NorvikMng.exe", "C:\\Program Files\\Dravolin\\other.exe"}) {
+    kernel.pipe_server_image = impostor;
+    CNorvikCmd command(p.os);
+    std::int32_t value = 1;
+    EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), kNoAnswer);
+    EXPECT_EQ(value, 0) << impostor;
+  }
+  for (const char* manager : {"c:\\program files\\dravolin\\NORVIKSYSTEM.EXE", "C:\\windows\\system32\\NorvikSystem.exe"}) {
+    kernel.pipe_server_image = manager;
+    CNorvikCmd command(p.os);
+    std::int32_t value = 1;
+    EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), 0) << manager;
+    EXPECT_EQ(value, 666);
+  }
+}
+
 TEST_F(ManagerTest, MissingPipeMeansOneLaunchAndTwoExchanges) {
   InstallManager();
   kernel.on_elevated_start = [](const std::string&, const std::string& params) {

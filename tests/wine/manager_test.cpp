@@ -123,6 +123,19 @@ TEST(Manager, VersionCheckDecidesTheLaunch) {
   for (const VersionCase& c : cases) ExpectLaunches(c);
 }
 
+TEST(Manager, PipeServedByAnotherProgramGetsNoRequest) {
+  ManagerCounters counters;
+  RefusedMachineKey refused;
+  Sandbox elsewhere("impostor");  // the same program, but not this library's manager
+  elsewhere.Add("NorvikMng.exe", "NorvikMng.exe");
+  ServingManager impostor(elsewhere);
+  Sandbox box("victim");
+  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  const int served = counters->served;
+  EXPECT_EQ(box.RunChild("option-set 1012 9 option-get 1012 0"), 0);
+  EXPECT_EQ(counters->served, served) << "the library talked to a server it does not know";
+}
+
 TEST(Manager, MissingPipeAndALaunchThatCreatesNoneGiveZero) {
   StopManager();
   RefusedMachineKey refused;

@@ -323,10 +323,15 @@ long SimProcess::QueryRegValue(RegKey key, const char* name, void* data, std::ui
 void SimProcess::CloseRegKey(RegKey key) { open_keys_.erase(key); }
 
 bool SimProcess::TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
-                               std::uint32_t reply_size, std::uint32_t) {
+                               std::uint32_t reply_size, std::uint32_t, ServerCheck accept, void* context) {
   ++kernel_.pipe_calls;
   auto it = kernel_.pipes.find(name);
-  return it != kernel_.pipes.end() && it->second(request, request_size, reply, reply_size);
+  if (it == kernel_.pipes.end() || !accept(kernel_.pipe_server_image.c_str(), context)) return false;
+  return it->second(request, request_size, reply, reply_size);
+}
+
+bool SimProcess::LongPath(const char* path, char* buffer, std::size_t capacity) {
+  return CopyOut(path, buffer, capacity);
 }
 
 OsHandle SimProcess::ShellExecuteElevated(const char* file, const char* parameters) {

@@ -74,6 +74,7 @@ class SimKernel {
   // Pipes and shell.
   using PipeServer = std::function<bool(const void* request, std::uint32_t size, void* reply, std::uint32_t reply_size)>;
   std::map<std::string, PipeServer> pipes;
+  std::string pipe_server_image = "C:\\Program Files\\Dravolin\\NorvikMng.exe";  // who serves the pipes
   int pipe_calls = 0;
   std::function<bool(const std::string& file, const std::string& params)> on_elevated_start;
   int elevated_starts = 0;
@@ -142,7 +143,8 @@ class SimProcess final : public Os {
   void CloseRegKey(RegKey key) override;
 
   bool TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
-                     std::uint32_t reply_size, std::uint32_t timeout_ms) override;
+                    std::uint32_t reply_size, std::uint32_t timeout_ms, ServerCheck accept, void* context) override;
+  bool LongPath(const char* path, char* buffer, std::size_t capacity) override;
   OsHandle ShellExecuteElevated(const char* file, const char* parameters) override;
   void WaitForProcessEnd(OsHandle process) override;
   bool FileExists(const char* path) override;

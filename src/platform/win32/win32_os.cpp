@@ -210,11 +210,40 @@ long Win32Os::QueryRegValue(RegKey key, const char* name, void* data, std::uint3
 
 void Win32Os::CloseRegKey(RegKey key) { ::RegCloseKey(K(key)); }
 
+// CallNamedPipeA's steps, with the server checked between connecting and
+// sending: whoever first creates a pipe of that name would otherwise get
+// the request and choose the answer.
 bool Win32Os::TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
-                            std::uint32_t reply_size, std::uint32_t timeout_ms) {
-  DWORD read = 0;
-  return CallNamedPipeA(name, const_cast<void*>(request), request_size, reply, reply_size, &read, timeout_ms) !=
-         FALSE;
+                           std::uint32_t reply_size, std::uint32_t timeout_ms, ServerCheck accept, void* context) {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  for (;;) {
+    pipe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (pipe != INVALID_HANDLE_VALUE) break;
+    if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeA(name, timeout_ms)) return false;
+  }
+  bool ok = false;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  ULONG server = 0;
+  char image[MAX_PATH];
+  DWORD image_length = MAX_PATH;
+  if (SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) && GetNamedPipeServerProcessId(pipe, &server)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server);
+    char long_image[MAX_PATH];
+    if (process != nullptr && QueryFullProcessImageNameA(process, 0, image, &image_length) &&
+        LongPath(image, long_image, sizeof long_image) && accept(long_image, context)) {
+      DWORD read = 0;
+      ok = TransactNamedPipe(pipe, const_cast<void*>(request), request_size, reply, reply_size, &read, nullptr) !=
+           FALSE;
+    }
+    if (process != nullptr) ::CloseHandle(process);
+  }
+  ::CloseHandle(pipe);
+  return ok;
+}
+
+bool Win32Os::LongPath(const char* path, char* buffer, std::size_t capacity) {
+  const DWORD n = GetLongPathNameA(path, buffer, static_cast<DWORD>(capacity));
+  return n != 0 && n < capacity;
 }
 
 OsHandle Win32Os::ShellExecuteElevated(const char* file, const char* parameters) {

@@ -40,7 +40,8 @@ class Win32Os final : public Os {
   void CloseRegKey(RegKey key) override;
 
   bool TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
-                     std::uint32_t reply_size, std::uint32_t timeout_ms) override;
+                    std::uint32_t reply_size, std::uint32_t timeout_ms, ServerCheck accept, void* context) override;
+  bool LongPath(const char* path, char* buffer, std::size_t capacity) override;
   OsHandle ShellExecuteElevated(const char* file, const char* parameters) override;
   void WaitForProcessEnd(OsHandle process) override;
   bool FileExists(const char* path) override;
