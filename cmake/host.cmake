@@ -1,10 +1,15 @@
 # Native host build: the logic over the simulated OS, tested under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# Benchmarks want -DDRAVOLIN_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release in a tree of their own.
+option(DRAVOLIN_SANITIZE "Build the host tree with AddressSanitizer and UBSan" ON)
+set(SANITIZE "")
+if(DRAVOLIN_SANITIZE)
+  set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
 
 add_library(dravolin_logic STATIC ${DRAVOLIN_LOGIC_SOURCES} src/platform/sim/sim_os.cpp)
 target_include_directories(dravolin_logic PUBLIC include src)
-target_compile_options(dravolin_logic PUBLIC ${SANITIZE} -g -O1 -Wall -Wextra -Werror)
+target_compile_options(dravolin_logic PUBLIC ${SANITIZE} -g -Wall -Wextra -Werror)
 target_link_options(dravolin_logic PUBLIC ${SANITIZE})
 
 find_package(GTest REQUIRED)

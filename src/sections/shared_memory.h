@@ -29,23 +29,20 @@ inline int ClampedCount(const std::int32_t& field, int limit) {
   return value < limit ? value : limit;
 }
 
-// Copies a text field into a caller's buffer of at least N bytes: at most
-// N - 1 characters, always terminated, never reading past the field.
-template <std::size_t N>
-inline void CopyTextOut(char* out, const char (&field)[N]) {
-  std::size_t i = 0;
-  for (; i + 1 < N; ++i) {
-    const char c = Load(field[i]);
-    if (c == '\0') break;
-    out[i] = c;
-  }
-  out[i] = '\0';
-}
-
 // Length of text, or `limit` when it has no terminating zero within it.
 inline std::size_t BoundedLength(const char* text, std::size_t limit) {
   const void* zero = std::memchr(text, 0, limit);
   return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
+}
+
+// Copies a text field into a caller's buffer of at least N bytes: at most
+// N - 1 characters, always terminated, never reading past the field. A
+// writer changing the field meanwhile can only mix old and new bytes.
+template <std::size_t N>
+inline void CopyTextOut(char* out, const char (&field)[N]) {
+  const std::size_t n = BoundedLength(field, N - 1);
+  std::memcpy(out, field, n);
+  out[n] = '\0';
 }
 
 // Whether a caller's text fits a field of N bytes with its terminating zero.
