@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "protect/liveness.h"
 #include "sections/section_writer.h"
 #include "sections/shared_memory.h"
@@ -15,18 +16,12 @@ bool InUse(const AdminLogRecord& r) { return Load(r.LogPid) > 0; }
 
 void Free(AdminLogRecord& r) { std::memset(&r, 0, sizeof r); }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Equal length and equal bytes once A-Z are folded; the field is read
 // within its width, and a text that does not fit it is never equal.
 template <std::size_t N>
 bool KeyTextEquals(const char (&field)[N], const char* text) {
   const FieldText<N> stored(field);
-  const std::size_t n = BoundedLength(text, N);
-  if (n >= N || stored.text[n] != '\0') return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (FoldAscii(stored.text[i]) != FoldAscii(text[i])) return false;
-  return true;
+  return BoundedLength(text, N) < N && EqualsIgnoringAsciiCase(stored.text, text);
 }
 
 bool TextKeyMatches(const AdminLogRecord& r, std::int32_t key_number, const char* key_name, const char* key_code) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "manager/registry_store.h"
 #include "manager/version_info.h"
 #include "sections/shared_memory.h"
@@ -129,15 +130,6 @@ std::string InstalledCopyPath(Os& os) {
 
 namespace {
 
-bool SameFilePath(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
-
 struct ManagerImages {
   Os& os;
   std::string paths[4];
@@ -149,7 +141,7 @@ bool IsManagerImage(const char* server_image, void* context) {
   auto* images = static_cast<ManagerImages*>(context);
   for (const std::string& path : images->paths) {
     char long_path[kMaxPath];
-    if (images->os.LongPath(path.c_str(), long_path, sizeof long_path) && SameFilePath(long_path, server_image))
+    if (images->os.LongPath(path.c_str(), long_path, sizeof long_path) && EqualsIgnoringAsciiCase(long_path, server_image))
       return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "manager/options.h"
 #include "manager/registry_store.h"
 #include "sections/shared_memory.h"
@@ -14,19 +15,11 @@ bool Terminated(const char (&field)[N]) {
   return BoundedLength(field, N) < N;
 }
 
-// Registry names compare without regard to ASCII case, as the registry does.
-bool SameRegistryName(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
-
+// The root name is matched exactly, as the store matches it; key and value
+// names without regard to ASCII case, as the registry compares them.
 bool IsServedValue(const ManagerRequest& r) {
-  return std::strcmp(r.RootName, kPersistedRoot) == 0 && SameRegistryName(r.KeyPath, kPersistedKey) &&
-         SameRegistryName(r.ValueName, kPersistedValue) && r.ValueKind == kValueKindDword;
+  return std::strcmp(r.RootName, kPersistedRoot) == 0 && EqualsIgnoringAsciiCase(r.KeyPath, kPersistedKey) &&
+         EqualsIgnoringAsciiCase(r.ValueName, kPersistedValue) && r.ValueKind == kValueKindDword;
 }
 
 }  // namespace

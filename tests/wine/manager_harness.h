@@ -23,13 +23,15 @@ inline std::string BuildDirectory() {
 // A directory of its own with Dravolin.dll and the child, plus chosen files.
 class Sandbox {
  public:
-  explicit Sandbox(const std::string& tag) {
+  enum class With { kLibraryOnly, kManager };
+  explicit Sandbox(const std::string& tag, With with = With::kLibraryOnly) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     dir_ = std::string(temp) + "dravolin-" + tag + "-" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(dir_.c_str(), nullptr);
     Add("Dravolin.dll", "Dravolin.dll");
     Add("dravolin_child.exe", "dravolin_child.exe");
+    if (with == With::kManager) Add("NorvikMng.exe", "NorvikMng.exe");
   }
   ~Sandbox() {
     for (const std::string& f : files_) DeleteFileA(f.c_str());

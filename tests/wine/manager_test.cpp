@@ -38,8 +38,7 @@ TEST(Options, PlainSwitchAndResetAcrossProcesses) {
 TEST(Manager, WritableRegistryIsUsedDirectlyAndTheKeyCreatedWhenMissing) {
   DeletePersistedKey();
   ManagerCounters counters;
-  Sandbox box("writable");
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box("writable", Sandbox::With::kManager);
   ServingManager manager(box);
   const int served = counters->served;
   EXPECT_EQ(box.RunChild("option-get 1012 -1 option-set 1012 41 option-get 1012 41"), 0);
@@ -51,8 +50,7 @@ TEST(Manager, WritableRegistryIsUsedDirectlyAndTheKeyCreatedWhenMissing) {
 TEST(Manager, WithoutTheManagerBesideTheLibraryNothingIsSent) {
   ManagerCounters counters;
   RefusedMachineKey refused;
-  Sandbox with_manager("running");
-  with_manager.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox with_manager("running", Sandbox::With::kManager);
   ServingManager manager(with_manager);  // would count anything sent
   Sandbox bare("bare");
   const int served = counters->served;
@@ -63,8 +61,7 @@ TEST(Manager, WithoutTheManagerBesideTheLibraryNothingIsSent) {
 TEST(Manager, RefusedKeyGoesToTheManagerWithTheExactRequest) {
   ManagerCounters counters;
   RefusedMachineKey refused;
-  Sandbox box("request");
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box("request", Sandbox::With::kManager);
   ServingManager manager(box);
   const int served = counters->served;
   // The manager has the same rights here, so it meets the same refusal and
@@ -97,8 +94,7 @@ struct VersionCase {
 void ExpectLaunches(const VersionCase& c) {
   ManagerCounters counters;
   RefusedMachineKey refused;
-  Sandbox box(c.name);
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box(c.name, Sandbox::With::kManager);
   if (c.local) box.Add(c.local, "NorvikBSystem.exe");
   InstalledCopy installed(c.installed);
   ServingManager manager(box);
@@ -126,11 +122,10 @@ TEST(Manager, VersionCheckDecidesTheLaunch) {
 TEST(Manager, PipeServedByAnotherProgramGetsNoRequest) {
   ManagerCounters counters;
   RefusedMachineKey refused;
-  Sandbox elsewhere("impostor");  // the same program, but not this library's manager
-  elsewhere.Add("NorvikMng.exe", "NorvikMng.exe");
+  // The same program, but not this library's manager.
+  Sandbox elsewhere("impostor", Sandbox::With::kManager);
   ServingManager impostor(elsewhere);
-  Sandbox box("victim");
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box("victim", Sandbox::With::kManager);
   const int served = counters->served;
   EXPECT_EQ(box.RunChild("option-set 1012 9 option-get 1012 0"), 0);
   EXPECT_EQ(counters->served, served) << "the library talked to a server it does not know";
@@ -182,8 +177,7 @@ bool Exchange(const void* request, DWORD size, ManagerRequest* reply) {
 
 TEST(ReferenceManager, CarriesOutTheServedValue) {
   DeletePersistedKey();
-  Sandbox box("serve");
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box("serve", Sandbox::With::kManager);
   ServingManager manager(box);
   ManagerRequest set = ValidRequest(2009, 42), reply{};
   ASSERT_TRUE(Exchange(&set, sizeof set, &reply));
@@ -199,8 +193,7 @@ TEST(ReferenceManager, CarriesOutTheServedValue) {
 TEST(ReferenceManager, RefusesEveryRequestOutsideItsValueAndKeepsServing) {
   DeletePersistedKey();
   ManagerCounters counters;
-  Sandbox box("refuse");
-  box.Add("NorvikMng.exe", "NorvikMng.exe");
+  Sandbox box("refuse", Sandbox::With::kManager);
   ServingManager manager(box);
   const int refused_before = counters->refused;
 

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "stress_plan.h"
+#include "test_window.h"
 
 namespace wine_test {
 namespace {
@@ -75,18 +76,7 @@ struct WindowChild {
   Child child;
 };
 
-HWND OwnWindow() {
-  static ATOM atom = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DravolinTestWindow";
-    return RegisterClassA(&wc);
-  }();
-  (void)atom;
-  return CreateWindowExA(0, "DravolinTestWindow", "t", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
-}
+HWND OwnWindow() { return NewTestWindow(false); }
 
 TEST(Windows, ProcessWithoutVisibleWindowsRecordsNothing) {
   Library lib;

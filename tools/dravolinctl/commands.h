@@ -1,6 +1,7 @@
 // The command families of dravolinctl; each subsystem's file adds its own.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 namespace ctl {
 
 using Args = std::vector<std::string>;
+
+// Reports a usage or availability problem; 2 is the tool's exit code for it.
+inline int Fail(const char* message) {
+  std::fprintf(stderr, "dravolinctl: %s\n", message);
+  return 2;
+}
 
 struct Command {
   const char* name;

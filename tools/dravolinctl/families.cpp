@@ -12,11 +12,6 @@
 namespace ctl {
 namespace {
 
-int Fail(const char* message) {
-  std::fprintf(stderr, "dravolinctl: %s\n", message);
-  return 2;
-}
-
 int Clamp(int32_t value, int limit) { return value < 0 ? 0 : value > limit ? limit : value; }
 
 // ---- Name lists ----

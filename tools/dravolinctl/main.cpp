@@ -21,11 +21,6 @@ namespace {
 constexpr const char* kHoldEvent = "dravolinctl.hold.release";
 constexpr const char* kHeldEvent = "dravolinctl.hold.ready";
 
-int Fail(const char* message) {
-  std::fprintf(stderr, "dravolinctl: %s\n", message);
-  return 2;
-}
-
 int Status(const Args&) {
   MainSegment* main = Q_GetShareData();
   if (main == nullptr) return Fail("the main section cannot be attached");

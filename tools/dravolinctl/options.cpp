@@ -12,11 +12,6 @@
 namespace ctl {
 namespace {
 
-int Fail(const char* message) {
-  std::fprintf(stderr, "dravolinctl: %s\n", message);
-  return 2;
-}
-
 constexpr int32_t kReset = 1003;
 
 int Option(const Args& a) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "stress_plan.h"
+#include "test_window.h"
 
 namespace {
 
@@ -72,18 +73,7 @@ NameFn* ListExport(const std::string& list, const char* op) {
   std::exit(96);
 }
 
-HWND NewWindow(bool visible, DWORD style = WS_OVERLAPPEDWINDOW, HWND owner = nullptr) {
-  static ATOM atom = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "DravolinChildWindow";
-    return RegisterClassA(&wc);
-  }();
-  (void)atom;
-  return CreateWindowExA(0, "DravolinChildWindow", "child", style | (visible ? WS_VISIBLE : 0), 10, 10, 200, 100,
-                         owner, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
+using wine_test::NewTestWindow;
 
 bool StressDepend(int child, int ops) {
   auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
@@ -101,7 +91,7 @@ bool StressHwnd(int child, int ops) {
   auto del = Export<int32_t(void*)>("DelDependHwnd");
   std::vector<HWND> windows;
   for (int i = 0; i < stress::kWindowsPerChild; ++i) {
-    windows.push_back(NewWindow(false));
+    windows.push_back(NewTestWindow(false));
     if (windows.back() == nullptr) std::fprintf(stderr, "CreateWindowEx failed: %lu\n", GetLastError());
   }
   bool ok = true;
@@ -165,11 +155,11 @@ int main(int argc, char** argv) {
       ok = LogCount() == std::atoi(arg), ++i;
     } else if (cmd == "windows") {
       const bool visible = std::strcmp(i + 2 < argc ? argv[i + 2] : "", "visible") == 0;
-      for (int n = std::atoi(arg); n > 0; --n) ok &= NewWindow(visible) != nullptr;
+      for (int n = std::atoi(arg); n > 0; --n) ok &= NewTestWindow(visible) != nullptr;
       i += 2;
     } else if (cmd == "popup") {
-      HWND owner = NewWindow(false);
-      ok = owner != nullptr && NewWindow(true, WS_POPUP, owner) != nullptr;
+      HWND owner = NewTestWindow(false);
+      ok = owner != nullptr && NewTestWindow(true, WS_POPUP, owner) != nullptr;
     } else if (cmd == "register") {
       ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), std::atoi(arg)) == 0, ++i;
     } else if (cmd == "protect-flag") {
