@@ -4,7 +4,9 @@
 // one simulated kernel, each standing in for a process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/os.h"
 #include "platform/unique_handle.h"
@@ -12,11 +14,12 @@
 
 namespace dravolin {
 
-// A per-process cache of a throttled query.
+// A per-process cache of a throttled query. Any thread may evaluate; the
+// fields are atomic so that racing threads at worst evaluate once more.
 struct ProtectFlagCache {
-  std::int32_t flag = 1;
-  std::uint32_t last_tick = 0;
-  bool evaluated = false;  // a tick of 0 is a real tick, so it cannot mean "never"
+  std::atomic<std::int32_t> flag{1};
+  std::atomic<std::uint32_t> last_tick{0};
+  std::atomic<bool> evaluated{false};  // a tick of 0 is a real tick, so it cannot mean "never"
 };
 
 class LibraryState {
@@ -38,7 +41,7 @@ class LibraryState {
   // The view the process already holds, without attaching.
   template <typename Layout>
   Layout* Held() const {
-    return static_cast<Layout*>(sections_[SectionTraits<Layout>::kIndex].view);
+    return static_cast<Layout*>(sections_[SectionTraits<Layout>::kIndex].view.load(std::memory_order_acquire));
   }
 
   // Releases the main view unless protected processes are counted.
@@ -53,8 +56,11 @@ class LibraryState {
   char own_module_path[2048] = {};
 
  private:
+  // The view is read without a lock on every call; attaching, releasing and
+  // opening the writer lock happen under attach_mutex_, so two threads never
+  // map the same section twice.
   struct AttachedSection {
-    void* view = nullptr;
+    std::atomic<void*> view{nullptr};
     UniqueOsHandle mapping;
     UniqueOsHandle writer_lock;
   };
@@ -64,6 +70,7 @@ class LibraryState {
   bool CreateSection(SectionIndex index);
 
   Os& os_;
+  std::mutex attach_mutex_;
   AttachedSection sections_[kSectionCount];
 };
 

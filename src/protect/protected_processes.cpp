@@ -98,7 +98,7 @@ std::int32_t GetProtectCount(LibraryState& state) {
 std::int32_t GetProtectFlag(LibraryState& state) {
   ProtectFlagCache& cache = state.protect_flag_cache;
   const std::uint32_t now = state.os().TickCount();
-  if (CacheAnswers(cache, now)) return cache.flag;
+  if (CacheAnswers(cache, now)) return CachedFlag(cache);
   StartEvaluation(cache, now);
 
   MainSegment* main = state.Attach<MainSegment>();

@@ -43,7 +43,7 @@ std::int32_t DelQmvDepend(LibraryState& state, std::uint32_t pid) {
 std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode) {
   ProtectFlagCache& cache = state.qmv_protect_flag_cache;
   const std::uint32_t now = state.os().TickCount();
-  if (CacheAnswers(cache, now)) return cache.flag;
+  if (CacheAnswers(cache, now)) return CachedFlag(cache);
   StartEvaluation(cache, now);
 
   const QmvSegment* qmv = state.Attach<QmvSegment>();

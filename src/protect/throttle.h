@@ -13,16 +13,19 @@ constexpr std::uint32_t kProtectFlagPeriodMs = 1000;
 // True when the cache answers: evaluated before, at most a period ago. The
 // unsigned difference of two tick counts stays right across the wrap at 2^32.
 inline bool CacheAnswers(const ProtectFlagCache& cache, std::uint32_t now) {
-  return cache.evaluated && static_cast<std::uint32_t>(now - cache.last_tick) <= kProtectFlagPeriodMs;
+  return cache.evaluated.load(std::memory_order_relaxed) &&
+         static_cast<std::uint32_t>(now - cache.last_tick.load(std::memory_order_relaxed)) <= kProtectFlagPeriodMs;
 }
 
+inline std::int32_t CachedFlag(const ProtectFlagCache& cache) { return cache.flag.load(std::memory_order_relaxed); }
+
 inline void StartEvaluation(ProtectFlagCache& cache, std::uint32_t now) {
-  cache.evaluated = true;
-  cache.last_tick = now;
+  cache.last_tick.store(now, std::memory_order_relaxed);
+  cache.evaluated.store(true, std::memory_order_relaxed);
 }
 
 inline std::int32_t Remember(ProtectFlagCache& cache, std::int32_t flag) {
-  cache.flag = flag;
+  cache.flag.store(flag, std::memory_order_relaxed);
   return flag;
 }
 

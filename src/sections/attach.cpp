@@ -26,14 +26,16 @@ constexpr SectionInfo kSections[kSectionCount] = {
 
 LibraryState::~LibraryState() {
   for (AttachedSection& s : sections_) {
-    if (s.view != nullptr) os_.UnmapSection(s.view);
+    if (void* view = s.view.load()) os_.UnmapSection(view);
   }
 }
 
 void* LibraryState::AttachSection(SectionIndex index) {
   AttachedSection& s = sections_[index];
-  if (s.view == nullptr && !OpenSection(index)) CreateSection(index);
-  return s.view;
+  if (void* view = s.view.load(std::memory_order_acquire)) return view;
+  std::lock_guard<std::mutex> lock(attach_mutex_);
+  if (s.view.load(std::memory_order_relaxed) == nullptr && !OpenSection(index)) CreateSection(index);
+  return s.view.load(std::memory_order_relaxed);
 }
 
 bool LibraryState::OpenSection(SectionIndex index) {
@@ -42,8 +44,8 @@ bool LibraryState::OpenSection(SectionIndex index) {
   if (!mapping) return false;
   void* view = os_.MapSection(mapping.get(), info.size);
   if (view == nullptr) return false;
-  sections_[index].view = view;
   sections_[index].mapping = std::move(mapping);
+  sections_[index].view.store(view, std::memory_order_release);
   return true;
 }
 
@@ -60,26 +62,33 @@ bool LibraryState::CreateSection(SectionIndex index) {
     std::memset(view, 0, info.size);
     if (index == kMainSection) Store(static_cast<MainSegment*>(view)->DefaultProtect, 1);
   }
-  sections_[index].view = view;
   sections_[index].mapping = std::move(mapping);
+  sections_[index].view.store(view, std::memory_order_release);
   return true;
 }
 
 std::int32_t LibraryState::CloseMainSection() {
+  std::lock_guard<std::mutex> lock(attach_mutex_);
   AttachedSection& s = sections_[kMainSection];
-  if (s.view == nullptr) return 1;
-  if (Load(static_cast<MainSegment*>(s.view)->ProtectCount) > 0) return 0;
-  if (!os_.UnmapSection(s.view)) return 1;
-  s.view = nullptr;
+  void* view = s.view.load(std::memory_order_relaxed);
+  if (view == nullptr) return 1;
+  if (Load(static_cast<MainSegment*>(view)->ProtectCount) > 0) return 0;
+  if (!os_.UnmapSection(view)) return 1;
+  s.view.store(nullptr, std::memory_order_release);
   s.mapping.reset();
   return 0;
 }
 
 LockWait LibraryState::AcquireWriterLock(SectionIndex index) {
   AttachedSection& s = sections_[index];
-  if (!s.writer_lock) s.writer_lock = UniqueOsHandle(os_, os_.CreateNamedMutex(kSections[index].lock_name));
-  if (!s.writer_lock) return LockWait::kFailed;
-  return os_.WaitMutex(s.writer_lock.get(), kWriterLockTimeoutMs);
+  OsHandle mutex;
+  {
+    std::lock_guard<std::mutex> lock(attach_mutex_);
+    if (!s.writer_lock) s.writer_lock = UniqueOsHandle(os_, os_.CreateNamedMutex(kSections[index].lock_name));
+    mutex = s.writer_lock.get();
+  }
+  if (mutex == 0) return LockWait::kFailed;
+  return os_.WaitMutex(mutex, kWriterLockTimeoutMs);
 }
 
 void LibraryState::ReleaseWriterLock(SectionIndex index) {

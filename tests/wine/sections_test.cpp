@@ -41,6 +41,40 @@ TEST(Sections, GetShareDataTwiceGivesTheSamePointer) {
   EXPECT_EQ(Q_GetShareData(), first);
 }
 
+struct AttachRace {
+  ShareFn* get_share_data;
+  HANDLE start;
+  MainSegment* seen;
+};
+
+DWORD WINAPI AttachOnSignal(LPVOID param) {
+  auto* race = static_cast<AttachRace*>(param);
+  WaitForSingleObject(race->start, INFINITE);
+  race->seen = race->get_share_data();
+  return 0;
+}
+
+TEST(Sections, ThreadsAttachingAtOnceShareOneView) {
+  Dravolin dll;
+  DRV(dll, Q_GetShareData, ShareFn);
+  HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  AttachRace races[8];
+  HANDLE threads[8];
+  for (int i = 0; i < 8; ++i) {
+    races[i] = {Q_GetShareData, start, nullptr};
+    threads[i] = CreateThread(nullptr, 0, AttachOnSignal, &races[i], 0, nullptr);
+  }
+  SetEvent(start);
+  WaitForMultipleObjects(8, threads, TRUE, 30000);
+  for (int i = 0; i < 8; ++i) {
+    CloseHandle(threads[i]);
+    ASSERT_NE(races[i].seen, nullptr);
+    EXPECT_EQ(races[i].seen, races[0].seen) << "thread " << i << " mapped a view of its own";
+  }
+  EXPECT_EQ(Q_GetShareData(), races[0].seen);
+  CloseHandle(start);
+}
+
 TEST(Sections, CloseMemMapOutcomes) {
   Dravolin dll;
   DRV(dll, CloseMemMap, IntFn);
