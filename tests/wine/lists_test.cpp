@@ -13,7 +13,6 @@ using ModeFn = int32_t(int32_t);
 using SetPolicyFn = int32_t(int32_t, int32_t, const char*);
 using GetPolicyFn = int32_t(int32_t, int32_t*, char*);
 using GetLogFn = int32_t(AdminLogRecord**, int32_t*);
-using DelLogFn = int32_t(int32_t, int32_t, const char*, const char*);
 
 void ExpectMatchRuleFollowsTheCodePage(UINT code_page) {
   ASSERT_EQ(GetACP(), code_page) << "LC_ALL did not give the expected code page";
@@ -64,7 +63,6 @@ TEST(Lists, EndedChildIsDroppedAndRunningChildKept) {
   Dravolin dll;
   DRV(dll, P_GetProtectFlag, ModeFn);
   DRV(dll, GetQAdminLog, GetLogFn);
-  DRV(dll, DelQAdminLog, DelLogFn);
   DRV(dll, QMVIsProtectProcess, NameFn);
   QMVIsProtectProcess("attach");  // hold the sections across the children's lives
   AdminLogRecord* records[50];
