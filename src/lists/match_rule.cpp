@@ -6,10 +6,8 @@
 
 namespace dravolin {
 
-void LowerAnsiText(Os& os, char* text, std::size_t length) { os.LowerAnsi(text, length); }
-
 NameMatcher::NameMatcher(Os& os, const char* name) : os_(os), name_(name ? name : "") {
-  LowerAnsiText(os_, name_.data(), name_.size());
+  os_.LowerAnsi(name_.data(), name_.size());  // trail bytes of double-byte characters stay
 }
 
 bool NameMatcher::Matches(const NameSlot& entry) const {
@@ -28,7 +26,7 @@ bool NameMatcher::MatchesText(const char* entry, std::size_t length) const {
   } else {
     std::memcpy(lowered, entry, length);
   }
-  LowerAnsiText(os_, pattern, length);
+  os_.LowerAnsi(pattern, length);
 
   // Step over the name a character at a time, so that a match never begins
   // at the trail byte of a double-byte character.

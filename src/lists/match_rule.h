@@ -24,8 +24,4 @@ class NameMatcher {
 
 bool ListEntryMatches(Os& os, const char* entry, const char* name);
 
-// Lowers a text in place under the process's code page; trail bytes of
-// double-byte characters are never touched.
-void LowerAnsiText(Os& os, char* text, std::size_t length);
-
 }  // namespace dravolin
