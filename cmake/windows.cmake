@@ -1,86 +1,78 @@
-# The real artefacts: Dravolin.dll, its import library, the tools and the
-# Wine tests. Everything links the compiler runtime statically, so the
-# binaries import only system DLLs.
-# Every Windows program of the build runs under Wine in the build's own prefix.
-set(DRAVOLIN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-configure_file(cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+# The real artefacts for one bitness: Dravolin.dll with its two import
+# libraries, the tools, and (with tests) the Wine tests. Everything links
+# the compiler runtime statically, so the binaries import only system DLLs.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(DRAVOLIN_BITS 64)
+  set(DRAVOLIN_DLLTOOL_MACHINE i386:x86-64)
+  set(DRAVOLIN_PE_FORMAT pei-x86-64)
+else()
+  set(DRAVOLIN_BITS 32)
+  set(DRAVOLIN_DLLTOOL_MACHINE i386)
+  set(DRAVOLIN_PE_FORMAT pei-i386)
+endif()
+enable_language(RC)
+
+# Every Windows program of the build runs under Wine in one WoW64 prefix,
+# which the 32-bit and the 64-bit trees share.
+set(DRAVOLIN_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix of the tests")
+configure_file(cmake/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run.sh @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run.sh)
 
 set(WIN_FLAGS -O2 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
 set(WIN_LINK -static -static-libgcc -static-libstdc++)
 
-# The logic over the real OS, shared by the DLL and the reference manager.
-add_library(dravolin_logic_win STATIC ${DRAVOLIN_LOGIC_SOURCES} src/platform/win32/win32_os.cpp)
-target_include_directories(dravolin_logic_win PUBLIC include src)
-target_compile_options(dravolin_logic_win PRIVATE ${WIN_FLAGS})
-target_link_libraries(dravolin_logic_win PUBLIC advapi32 user32 shell32 version)
+# A VERSIONINFO resource for one binary.
+function(dravolin_version_resource target file description type)
+  set(DRAVOLIN_RC_FILE ${file})
+  set(DRAVOLIN_RC_NAME ${target})
+  set(DRAVOLIN_RC_DESCRIPTION ${description})
+  set(DRAVOLIN_RC_TYPE ${type})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROJECT_BINARY_DIR}/${target}_version.rc @ONLY)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/${target}_version.rc)
+endfunction()
 
-add_library(Dravolin SHARED src/exports/exports.cpp src/exports/dravolin.def)
-set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
-target_include_directories(Dravolin PUBLIC include PRIVATE src)
+# The logic over the real OS, shared by the DLL and the programs built beside it.
+file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
+add_library(dravolin_core STATIC ${DRAVOLIN_LOGIC_SOURCES} ${WIN32_SOURCES})
+target_include_directories(dravolin_core PUBLIC ${DRAVOLIN_PUBLIC_INCLUDES} ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(dravolin_core PRIVATE ${WIN_FLAGS})
+target_link_libraries(dravolin_core PUBLIC advapi32 user32 version)
+
+add_library(Dravolin SHARED src/exports/exports.cpp src/exports/instance_win32.cpp src/exports/dravolin.def)
+set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
+  VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+target_include_directories(Dravolin PUBLIC "$<BUILD_INTERFACE:${DRAVOLIN_PUBLIC_INCLUDES}>" $<INSTALL_INTERFACE:include>
+  PRIVATE src)
 target_compile_options(Dravolin PRIVATE ${WIN_FLAGS})
-target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--enable-stdcall-fixup)
-target_link_libraries(Dravolin PRIVATE dravolin_logic_win)
+target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--major-image-version,${PROJECT_VERSION_MAJOR}
+  -Wl,--minor-image-version,${PROJECT_VERSION_MINOR})
+target_link_libraries(Dravolin PRIVATE dravolin_core)
+dravolin_version_resource(Dravolin Dravolin.dll "Dravolin shared protection state" VFT_DLL)
+
+# The import library for Microsoft's toolchain family, from the same .def.
+find_program(LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/Dravolin.lib
+  COMMAND ${LLVM_DLLTOOL} -m ${DRAVOLIN_DLLTOOL_MACHINE} -d ${PROJECT_SOURCE_DIR}/src/exports/dravolin.def
+          -l ${PROJECT_BINARY_DIR}/Dravolin.lib
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/exports/dravolin.def VERBATIM)
+add_custom_target(Dravolin_msvc_import ALL DEPENDS ${PROJECT_BINARY_DIR}/Dravolin.lib)
 
 add_executable(NorvikMng tools/norvikmng/main.cpp)
 target_compile_options(NorvikMng PRIVATE ${WIN_FLAGS})
 target_link_options(NorvikMng PRIVATE ${WIN_LINK})
-target_link_libraries(NorvikMng PRIVATE dravolin_logic_win)
+target_link_libraries(NorvikMng PRIVATE dravolin_core)
+dravolin_version_resource(NorvikMng NorvikMng.exe "Dravolin reference manager service" VFT_APP)
 
 file(GLOB CTL_SOURCES CONFIGURE_DEPENDS tools/dravolinctl/*.cpp)
 add_executable(dravolinctl ${CTL_SOURCES})
-target_link_libraries(dravolinctl PRIVATE Dravolin version)
+target_link_libraries(dravolinctl PRIVATE Dravolin dravolin_core)
 target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
 target_link_options(dravolinctl PRIVATE ${WIN_LINK})
+dravolin_version_resource(dravolinctl dravolinctl.exe "Dravolin operator's tool" VFT_APP)
 
-# GoogleTest from Debian's source package, built for the target.
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-include(GoogleTest)
+include(cmake/install.cmake)
 
-# The stand-in for "another process" in the Wine tests.
-add_executable(dravolin_child tests/wine/child/child.cpp)
-target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
-target_link_options(dravolin_child PRIVATE ${WIN_LINK})
-target_include_directories(dravolin_child PRIVATE include tests/wine)
-
-file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
-add_executable(wine_tests ${WINE_TESTS})
-target_include_directories(wine_tests PRIVATE include tests/wine)
-target_compile_options(wine_tests PRIVATE -O1 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
-target_link_options(wine_tests PRIVATE ${WIN_LINK})
-target_link_libraries(wine_tests PRIVATE gtest gtest_main)
-add_dependencies(wine_tests Dravolin dravolin_child)
-# All Wine tests share the named sections of one prefix: they run one at a time.
-# Suites named Locale* need a code page or language of their own: Wine takes
-# both from LC_ALL when a process starts, so each runs as a test of its own.
-gtest_discover_tests(wine_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-  TEST_FILTER "-Locale*"
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES RESOURCE_LOCK wine_sections)
-foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "LocaleGerman:de_DE.UTF-8")
-  string(REPLACE ":" ";" parts ${locale_case})
-  list(GET parts 0 suite)
-  list(GET parts 1 lc_all)
-  add_test(NAME wine.${suite} COMMAND wine_tests --gtest_filter=${suite}.*
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(wine.${suite} PROPERTIES RESOURCE_LOCK wine_sections ENVIRONMENT "LC_ALL=${lc_all}")
-endforeach()
-
-# The exports must be exactly the .def list, undecorated, and the imports
-# system DLLs only.
-add_test(NAME wine.artefact.exports_and_imports
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/check_artefact.sh $<TARGET_FILE:Dravolin> ${CMAKE_SOURCE_DIR}/src/exports/dravolin.def)
-
-# Executables whose version resources the Wine tests read, built with windres.
-enable_language(RC)
-add_executable(fixture_no_version tests/wine/fixtures/fixture.c)
-file(GLOB VERSION_FIXTURES CONFIGURE_DEPENDS tests/wine/fixtures/*.rc)
-foreach(rc ${VERSION_FIXTURES})
-  get_filename_component(name ${rc} NAME_WE)
-  add_executable(fixture_${name} tests/wine/fixtures/fixture.c ${rc})
-  target_link_options(fixture_${name} PRIVATE -static)
-  add_dependencies(wine_tests fixture_${name})
-endforeach()
-add_dependencies(wine_tests fixture_no_version NorvikMng)
+if(DRAVOLIN_BUILD_TESTS)
+  include(cmake/wine_tests.cmake)
+endif()

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds both trees: build/host (logic + simulated OS, sanitizers) and
-# build/win (Dravolin.dll and the Windows programs).
+# Builds every tree: build/host (logic + simulated OS, sanitizers), and
+# build/win32 and build/win64 (Dravolin.dll, its import libraries and the
+# Windows programs of each bitness), all sharing one Wine prefix.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build/host" -j"$jobs"
-cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$root/build/win" -j"$jobs"
-# One CTest run covers both trees, so one summary line closes it.
-printf 'subdirs("host" "win")\n' > "$root/build/CTestTestfile.cmake"
+for bits in 32 64; do
+  arch=$([ $bits = 32 ] && echo i686 || echo x86_64)
+  cmake -S "$root" -B "$root/build/win$bits" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" -DDRAVOLIN_WINEPREFIX="$root/build/wineprefix" >/dev/null
+  cmake --build "$root/build/win$bits" -j"$jobs"
+done
+# One CTest run covers every tree, so one summary line closes it and the
+# Wine tests of both bitnesses share one lock on the sections.
+printf 'subdirs("host" "win32" "win64")\n' > "$root/build/CTestTestfile.cmake"

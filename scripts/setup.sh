@@ -3,8 +3,12 @@
 # Finishes at once when everything is already there.
 set -euo pipefail
 
-packages=(cmake g++ make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-          xvfb xauth googletest libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make git
+          g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          wine wine32:i386 wine64 xvfb xauth
+          googletest libgtest-dev libbenchmark-dev
+          clang-14 lld-14 llvm-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

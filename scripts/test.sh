@@ -5,9 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
 cd "$root/build"
+prefix="$root/build/wineprefix"
 # A server left from an earlier run may belong to a display that is gone.
-WINEPREFIX="$root/build/win/wineprefix" wineserver -k 2>/dev/null || true
+WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900 || status=$?
-WINEPREFIX="$root/build/win/wineprefix" wineserver -k 2>/dev/null || true
+WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 exit $status

@@ -1,17 +1,36 @@
 /*
  * Dravolin.dll: the shared protection state of the product.
  *
- * Every function is cdecl and exported under its undecorated name. Texts are
- * zero-terminated ANSI strings; output buffers must be at least as large as
- * the field they receive. 0 is success; 1 means the section could not be
- * attached (or, for a text, that it was refused), unless said otherwise.
+ * This header is the contract. It needs C11 or C++11 (the layout checks use
+ * _Static_assert / static_assert) and <stdint.h>.
+ *
+ * Conventions of every export:
+ * - cdecl, exported under its undecorated name, from both the 32-bit and
+ *   the 64-bit DLL, which share the sections byte for byte.
+ * - Texts are zero-terminated ANSI strings. An output buffer must hold the
+ *   whole field it receives (the size is given with each getter).
+ * - Results are the codes of results.h. The first call that needs a
+ *   section attaches it (opens it, or creates it with its initial contents);
+ *   when that fails the export answers its failure value at once.
+ * - Writers of a section serialise on its writer lock. A writer waits at
+ *   most 2 s for it; on a time-out it changes nothing and answers its
+ *   failure value. Readers, and the single 32-bit stores (Q_SetPiece,
+ *   SetDefaultProtect, the plain options and integer policies), never wait.
+ * - No export blocks otherwise, except option 1012 (Q_SetProtect and
+ *   Q_GetProtect), which may talk to the manager service and start it.
+ * - Nothing is reported but the result: no message, no log line, and no
+ *   exception leaves an export.
  */
 #ifndef DRAVOLIN_H
 #define DRAVOLIN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "dravolin/layout.h"
+#include "dravolin/names.h"
+#include "dravolin/results.h"
+#include "dravolin/version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,92 +46,237 @@ extern "C" {
 #else
 #define DRAVOLIN_CALL
 #endif
+/* No exception leaves an export; C++ callers may rely on it. */
+#ifdef __cplusplus
+#define DRAVOLIN_NOEXCEPT noexcept
+#else
+#define DRAVOLIN_NOEXCEPT
+#endif
 
 /* ---- Sections ---- */
-/* 1 when not attached or the unmap failed; 0 when released, or kept because protected processes are counted. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL CloseMemMap(void);
-/* The main section (layout MainSegment), or null. */
-DRAVOLIN_API MainSegment* DRAVOLIN_CALL Q_GetShareData(void);
+
+/* Releases this process's view of the main section. DRAVOLIN_FAILED when the
+ * process holds no view or the system refuses the unmap DRAVOLIN_NOEXCEPT; DRAVOLIN_OK when the
+ * view is released, and also when it is kept because ProtectCount is above 0.
+ * A view still in use by another thread of the process is released when
+ * that call ends. Never attaches. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL CloseMemMap(void) DRAVOLIN_NOEXCEPT;
+
+/* The main section as this process maps it, or null when it cannot be
+ * attached. The same pointer until CloseMemMap releases the view. A caller
+ * that writes through it must keep the invariants of the tables (a free
+ * ProtectPids slot has an all-zero key row). */
+DRAVOLIN_API MainSegment* DRAVOLIN_CALL Q_GetShareData(void) DRAVOLIN_NOEXCEPT;
 
 /* ---- Protected processes ---- */
-/* Registers pid with key (0 counts as 1) and, while DefaultProtect is set, records its main window. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL AddDepend(uint32_t pid, int32_t key);
-/* 0 when pid is no longer registered; 1 while other keys remain. Key 0 removes the registration. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL DelDepend(uint32_t pid, int32_t key);
-/* Drops ended processes; 1 while a registered process remains. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetProtectFlag(void);
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectCount(void);
-/* 1 when the calling process is to be protected; evaluated at most once a second. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectFlag(void);
 
-/* ---- Dependent windows: 0, 1 section unavailable, 100 null handle, 105 table full ---- */
-DRAVOLIN_API int32_t DRAVOLIN_CALL AddDependHwnd(void* window);
-DRAVOLIN_API int32_t DRAVOLIN_CALL DelDependHwnd(void* window);
+/* Registers pid with key (0 counts as 1); keys form a set per process. While
+ * DefaultProtect is set it also records the process's first visible
+ * top-level window (or its owner) in the window table. DRAVOLIN_OK, also
+ * when nothing changes (pid 0, all 255 slots taken, or the row full);
+ * DRAVOLIN_FAILED when the section or its lock is unavailable. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddDepend(uint32_t pid, int32_t key) DRAVOLIN_NOEXCEPT;
+
+/* Removes key from pid (key 0 removes the whole registration). DRAVOLIN_OK
+ * when pid is not registered afterwards (also when it never was), and then
+ * every window entry recorded under pid is removed; DRAVOLIN_STILL_REGISTERED
+ * while other keys remain; DRAVOLIN_FAILED when the section or its lock is
+ * unavailable. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelDepend(uint32_t pid, int32_t key) DRAVOLIN_NOEXCEPT;
+
+/* Drops the registrations of ended processes (a process this caller may not
+ * open counts as alive), refreshes ProtectCount and this process's cached
+ * protect flag. 1 while a registered process remains, else 0; also 1 when
+ * the section cannot be attached. When the lock is unavailable the ended
+ * processes stay, and the answer counts them. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetProtectFlag(void) DRAVOLIN_NOEXCEPT;
+
+/* The number of registered processes, ended ones included (no sweep), also
+ * stored in ProtectCount. Note that 1 is also the answer when the section
+ * cannot be attached. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectCount(void) DRAVOLIN_NOEXCEPT;
+
+/* 1 when the calling process is to be protected: some process is registered
+ * and this process's executable is in neither the except nor the
+ * injection-except list; else 0; 1 when the section cannot be attached.
+ * Evaluated at most once a second per process; between evaluations it
+ * answers from a cache, which Q_SetProtectFlag also refreshes. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtectFlag(void) DRAVOLIN_NOEXCEPT;
+
+/* ---- Dependent windows ---- */
+
+/* Records window (kind 2, owned by its process) unless it is recorded.
+ * DRAVOLIN_OK when recorded or already recorded; DRAVOLIN_FAILED when the
+ * section or its lock is unavailable (checked before the handle);
+ * DRAVOLIN_NULL_WINDOW; DRAVOLIN_WINDOW_TABLE_FULL when all 100 entries hold
+ * existing windows. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddDependHwnd(void* window) DRAVOLIN_NOEXCEPT;
+
+/* Removes the entry of window. DRAVOLIN_NULL_WINDOW for a null handle, else
+ * DRAVOLIN_OK, whether or not an entry was removed. It works only on a main
+ * view this process already holds: as the first call of a process it
+ * removes nothing (and creates nothing). */
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelDependHwnd(void* window) DRAVOLIN_NOEXCEPT;
 
 /* ---- Scalar settings ---- */
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetPiece(int32_t value);
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetPiece(void); /* 0 when not attached */
-DRAVOLIN_API int32_t DRAVOLIN_CALL SetDefaultProtect(int32_t value);
-/* Setters refuse a null text and a text longer than the field (1999, 259, 4095 characters) with 1. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetClipBoardOwner(const char* text);
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetClipBoardOwner(char* out /* 2000 bytes */);
-DRAVOLIN_API int32_t DRAVOLIN_CALL SetDomain(const char* text);
-DRAVOLIN_API int32_t DRAVOLIN_CALL GetDomain(char* out /* 260 bytes */);
-DRAVOLIN_API int32_t DRAVOLIN_CALL SetImagePath(const char* text);
-DRAVOLIN_API int32_t DRAVOLIN_CALL GetImagePath(char* out /* 4096 bytes */);
-/* 1 when one of the owner names occurs in text; 0 otherwise or when this process holds no main view. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL IsOwnerProcessMe(const char* text);
+
+/* DRAVOLIN_OK, or DRAVOLIN_FAILED when the section cannot be attached. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetPiece(int32_t value) DRAVOLIN_NOEXCEPT;
+/* The stored value; 0 when the section cannot be attached. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetPiece(void) DRAVOLIN_NOEXCEPT;
+/* Whether AddDepend records windows. DRAVOLIN_OK or DRAVOLIN_FAILED. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL SetDefaultProtect(int32_t value) DRAVOLIN_NOEXCEPT;
+
+/* The three texts. A setter stores the text with its terminator (SetDomain
+ * of an empty text clears all 260 bytes) and answers DRAVOLIN_OK; it answers
+ * DRAVOLIN_FAILED and keeps the old text for a null text, a text longer than
+ * the field (1999, 259, 4095 characters: a cut path would name something
+ * else), or an unavailable section or lock. A getter copies the text into a
+ * buffer of the field's size and answers DRAVOLIN_OK, or DRAVOLIN_FAILED
+ * without writing for a null buffer or an unavailable section. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_SetClipBoardOwner(const char* text) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetClipBoardOwner(char* out /* 2000 bytes */) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL SetDomain(const char* text) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL GetDomain(char* out /* 260 bytes */) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL SetImagePath(const char* text) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL GetImagePath(char* out /* 4096 bytes */) DRAVOLIN_NOEXCEPT;
+
+/* 1 when one of the first OwnerCount names of OwnerNames occurs in text
+ * (byte for byte, case-sensitive; an empty name occurs in every text); 0
+ * when none does, for a null text, and when this process holds no main view
+ * (it never attaches). OwnerNames are written only through Q_GetShareData. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsOwnerProcessMe(const char* text) DRAVOLIN_NOEXCEPT;
 
 /* ---- Options ----
- * Codes 1000..1020. 1003 resets the main and document-protection sections;
- * 1011 saves options 1008..1010 when turned on and restores them when turned
- * off; 1012 lives in the registry value HKEY_LOCAL_MACHINE\Software\Halvex\
- * Vantaline\QDependExcute, through the manager service when the caller may
- * not write there. */
-DRAVOLIN_API void DRAVOLIN_CALL Q_SetProtect(int32_t code, int32_t value);
-DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtect(int32_t code);
+ * Codes 1000 to 1020. Plain codes store and read one int32 slot. 1003 is a
+ * reset: it zero-fills the main and document-protection sections, all or
+ * nothing (with either writer lock unavailable it changes neither); it reads
+ * as 0. 1011 is a switch: turning it on (> 0) saves options 1008..1010,
+ * turning it off puts them back. 1012 is persisted in the registry value of
+ * names.h; when this caller may not write there, the request goes to the
+ * manager service, which may be started elevated first and waited for; the
+ * pipe wait is bounded. Unknown codes are ignored and read as 0. When the
+ * main section cannot be attached Q_SetProtect does nothing and Q_GetProtect
+ * answers 0, 1012 included. Q_GetProtect(1012) is -1 when the key exists
+ * without the value, 0 when neither registry nor manager answers. */
+DRAVOLIN_API void DRAVOLIN_CALL Q_SetProtect(int32_t code, int32_t value) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL Q_GetProtect(int32_t code) DRAVOLIN_NOEXCEPT;
 
 /* ---- Name lists ----
- * Tests answer 0 when an entry of the list occurs in the name (case-insensitive
- * under the ANSI code page), 1 when none does. Inserts and erasures answer 0;
- * the two document-protection inserts answer 2 when the list is full. A name
- * of 260 characters or more is refused by the inserts with 1. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL InsertExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL EarseExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL IsExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL InsertInjectExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL EarseInjectExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL IsInjectExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL InsertClipboardExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL EarseClipboardExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL IsClipboardExceptProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsProtectProcess(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectDocumentName(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectDocumentName(const char* name);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsDocumentName(const char* name);
+ * A test answers DRAVOLIN_LISTED when some entry of the list occurs in the
+ * name (both lowered under the process's ANSI code page, double-byte
+ * characters as units; an empty entry matches nothing) and
+ * DRAVOLIN_NOT_LISTED when none does or the section cannot be attached.
+ * An insert stores the name unless an entry already occurs in it, and
+ * answers DRAVOLIN_OK; the except, inject and clipboard lists are rings of
+ * 254 names that overwrite the oldest; the two document-protection lists
+ * answer DRAVOLIN_LIST_FULL when no slot is empty. An erase removes the first
+ * entry that occurs in the name and answers DRAVOLIN_OK. A null name is the
+ * empty text. Inserts and erasures answer DRAVOLIN_FAILED when the section
+ * or its lock is unavailable, and an insert refuses a name of 260 characters
+ * or more with DRAVOLIN_FAILED (a cut entry would match names it was not
+ * given). A name of any length can be tested and erased. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertInjectExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseInjectExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsInjectExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL InsertClipboardExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL EarseClipboardExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL IsClipboardExceptProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsProtectProcess(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVInsertProtectDocumentName(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVEarseProtectDocumentName(const char* name) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVIsDocumentName(const char* name) DRAVOLIN_NOEXCEPT;
 
 /* ---- Document protection ---- */
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetConfigFilePath(const char* path); /* 1: null or 2048+ characters */
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetConfigFilePath(char* out /* 2048 bytes */);
-/* Codes 1000 (text, -100 when over 511 characters), 1001 (int), 1002 (text, -101 over 259), 1003..1016 (int). */
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetPolicy(int32_t code, int32_t value, const char* text);
-DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetPolicy(int32_t code, int32_t* value, char* text /* 512 bytes */);
-DRAVOLIN_API int32_t DRAVOLIN_CALL AddQMVDepend(uint32_t pid);
-DRAVOLIN_API int32_t DRAVOLIN_CALL DelQMVDepend(uint32_t pid);
-/* 1 when a document-protection process is registered; mode 1 drops ended processes first. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL P_GetProtectFlag(int32_t mode);
 
-/* ---- Admin log: 0, or -1 (section unavailable, null outputs, over-long key texts) ---- */
+/* Stores the configuration path: DRAVOLIN_OK; DRAVOLIN_FAILED and the old
+ * path kept for null, 2048 characters or more, or an unavailable section or
+ * lock. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetConfigFilePath(const char* path) DRAVOLIN_NOEXCEPT;
+/* Copies the path into out (2048 bytes): DRAVOLIN_OK; DRAVOLIN_FAILED
+ * without writing for a null buffer or an unavailable section. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetConfigFilePath(char* out) DRAVOLIN_NOEXCEPT;
+
+/* Stores one policy value. Code 1000 takes the text (at most 511
+ * characters, else DRAVOLIN_POLICY_1000_TOO_LONG), 1002 the text (at most
+ * 259, else DRAVOLIN_POLICY_1002_TOO_LONG), 1001 and 1003..1016 the value.
+ * A refused text keeps the old one. Other codes change nothing and answer
+ * DRAVOLIN_OK. DRAVOLIN_FAILED for a null text of a text code, and when the
+ * section (or, for a text, its lock) is unavailable. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVSetPolicy(int32_t code, int32_t value, const char* text) DRAVOLIN_NOEXCEPT;
+/* Reads one policy value: the text of 1000 into text (512 bytes), of 1002
+ * (260 bytes), the value of 1001 and 1003..1016 into *value; the other
+ * output is not touched. Other codes touch nothing. DRAVOLIN_OK;
+ * DRAVOLIN_FAILED for a null output that the code needs, or an unavailable
+ * section. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL QMVGetPolicy(int32_t code, int32_t* value, char* text) DRAVOLIN_NOEXCEPT;
+
+/* The document-protection process set: 255 process ids, no keys, no
+ * windows. Add and Del answer DRAVOLIN_OK (adding a registered id, deleting
+ * an unregistered one, pid 0 and a full table change nothing), or
+ * DRAVOLIN_FAILED when the section or its lock is unavailable. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL AddQMVDepend(uint32_t pid) DRAVOLIN_NOEXCEPT;
+DRAVOLIN_API int32_t DRAVOLIN_CALL DelQMVDepend(uint32_t pid) DRAVOLIN_NOEXCEPT;
+/* 1 when a document-protection process is registered, else 0; 1 when the
+ * section cannot be attached. Mode 1 first drops ended processes (a process
+ * this caller may not open counts as alive). Evaluated at most once a second
+ * per process, whatever the mode; the cache is separate from
+ * Q_GetProtectFlag's. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL P_GetProtectFlag(int32_t mode) DRAVOLIN_NOEXCEPT;
+
+/* ---- Admin log ----
+ * 50 records, each owned by a process. A record's key is its pid, key
+ * number, key name and key code (texts compared with A-Z folded). */
+
+/* Stores a record, replacing in place the one with the same key, else in the
+ * highest-numbered free record; values points to six int32 or is null (then
+ * zeros). Texts longer than their field are cut, a null text is empty; but a
+ * key name over 259 or a key code over 9 characters is refused (a cut key
+ * would replace another record). DRAVOLIN_OK, also when all 50 records hold
+ * other keys and nothing is stored; DRAVOLIN_LOG_FAILED when refused or the
+ * section or its lock is unavailable. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text,
-                                                const char* medium_text, const char* key_name,
-                                                const char* second_name, const char* key_code,
-                                                const char* long_text, const int32_t* values /* 6 or null */);
+                                                const char* medium_text, const char* key_name, const char* second_name,
+                                                const char* key_code, const char* long_text,
+                                                const int32_t* values) DRAVOLIN_NOEXCEPT;
+/* Removes records: with key_number <= 0 or a null key text, every record of
+ * pid; with pid <= 0, every record of that text key whatever its process;
+ * else the first record with the full key. DRAVOLIN_OK, or
+ * DRAVOLIN_LOG_FAILED when the section or its lock is unavailable. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL DelQAdminLog(int32_t pid, int32_t key_number, const char* key_name,
-                                                const char* key_code);
-/* records: room for 50 pointers into this process's view of the log. */
-DRAVOLIN_API int32_t DRAVOLIN_CALL GetQAdminLog(AdminLogRecord** records, int32_t* count);
+                                                const char* key_code) DRAVOLIN_NOEXCEPT;
+/* Frees the records of ended processes (a process this caller may not open
+ * counts as alive), then fills records (room for 50 pointers) with the
+ * records in use, in index order, and stores their number in *count. With
+ * the lock unavailable it lists without freeing. DRAVOLIN_OK, or
+ * DRAVOLIN_LOG_FAILED without writing for null outputs or an unavailable
+ * section.
+ * The pointers lead into this process's view of the live section, valid
+ * until the process ends. Another process may rewrite or free a record
+ * while it is read, and a hostile one may leave a text without its
+ * terminator: read the texts with DRAVOLIN_COPY_FIELD below, not strlen. */
+DRAVOLIN_API int32_t DRAVOLIN_CALL GetQAdminLog(AdminLogRecord** records, int32_t* count) DRAVOLIN_NOEXCEPT;
+
+/* Copies a text field read in place into out, which holds `width` bytes: at
+ * most width - 1 characters and a terminator, never reading past the field.
+ * Returns the number of characters copied. */
+static inline size_t DravolinCopyFieldText(char* out, const char* field, size_t width) {
+  size_t n = 0;
+  if (width == 0) return 0;
+  while (n + 1 < width && field[n] != '\0') {
+    out[n] = field[n];
+    ++n;
+  }
+  out[n] = '\0';
+  return n;
+}
+/* DRAVOLIN_COPY_FIELD(out, record, LogKeyName): out must hold the field. */
+#define DRAVOLIN_COPY_FIELD(out, record, field) DravolinCopyFieldText((out), (record)->field, sizeof((record)->field))
 
 #ifdef __cplusplus
 }

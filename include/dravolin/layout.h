@@ -15,16 +15,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dravolin/names.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Section object names and sizes. */
-#define DRAVOLIN_MAIN_SECTION_NAME "Q_DRAVOLIN_SHARED_MEM@120"
-#define DRAVOLIN_EXCEPT_SECTION_NAME "Q_DRAVOLIN_SHARED_EX_MEM@120"
-#define DRAVOLIN_QMV_SECTION_NAME "Q_DRAVOLIN_SHARED_QMV_MEM@120"
-#define DRAVOLIN_ADMINLOG_SECTION_NAME "Q_DRAVOLIN_SHARED_QADMINLOG_MEM@120"
-
+/* Section sizes; their names are in names.h. */
 #define DRAVOLIN_MAIN_SECTION_SIZE 425944u
 #define DRAVOLIN_EXCEPT_SECTION_SIZE 200708u
 #define DRAVOLIN_QMV_SECTION_SIZE 139764u
@@ -33,6 +30,9 @@ extern "C" {
 /* Table capacities. */
 #define DRAVOLIN_NAME_SLOT_SIZE 260
 #define DRAVOLIN_NAME_SLOTS 255
+/* A cursor list (except, inject, clipboard) cycles through the first 254
+ * of its 255 slots; the last one is never written or tested. */
+#define DRAVOLIN_CURSOR_POSITIONS 254
 #define DRAVOLIN_PID_SLOTS 255
 #define DRAVOLIN_KEYS_PER_PID 255
 #define DRAVOLIN_WINDOW_ENTRIES 100
@@ -50,11 +50,11 @@ typedef struct NameSlot {
 
 typedef struct DependWindowEntry {
   uint32_t ProcessId;
-  int32_t Kind;          /* 0 marks a free slot */
-  char TextKey[100];     /* always zero as written by the library */
-  char ClassKey[100];    /* always zero as written by the library */
-  int32_t Rect[4];       /* left, top, right, bottom; always zero as written */
-  uint32_t Window;       /* HWND */
+  int32_t Kind;       /* 0 marks a free slot */
+  char TextKey[100];  /* always zero as written by the library */
+  char ClassKey[100]; /* always zero as written by the library */
+  int32_t Rect[4];    /* left, top, right, bottom; always zero as written */
+  uint32_t Window;    /* HWND: its low 32 bits, meaningful in both bitnesses */
   uint32_t Reserved228;
   uint32_t WindowObject; /* opaque tag of the writing process; never dereference */
   uint32_t Reserved236;
@@ -152,7 +152,7 @@ typedef struct AdminLogSegment {
   AdminLogRecord AdminLogRecords[DRAVOLIN_ADMINLOG_RECORDS];
 } AdminLogSegment;
 
-/* Message of the pipe "\\.\pipe\NorvikManage", request and reply alike. */
+/* Message of the manager's pipe (names.h), request and reply alike. */
 #define DRAVOLIN_MANAGER_SET 2009
 #define DRAVOLIN_MANAGER_GET 2010
 #define DRAVOLIN_MANAGER_TRAILER 2017
@@ -172,7 +172,9 @@ typedef struct ManagerRequest {
   int32_t Trailer;
 } ManagerRequest;
 
-/* ---- Compile-time checks of every offset and width ---- */
+/* ---- Compile-time checks of every offset and width ----
+ * Every field is a fixed-width integer or byte array, so 32-bit and 64-bit
+ * builds share these layouts byte for byte. */
 #ifdef __cplusplus
 #define DRAVOLIN_LAYOUT_ASSERT(cond) static_assert(cond, #cond)
 #else
@@ -284,6 +286,7 @@ DRAVOLIN_AT(ManagerRequest, Reserved1060, 1060);
 DRAVOLIN_AT(ManagerRequest, Trailer, 1820);
 
 #undef DRAVOLIN_AT
+#undef DRAVOLIN_LAYOUT_ASSERT
 
 #ifdef __cplusplus
 }

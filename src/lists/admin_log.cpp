@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "protect/liveness.h"
+#include "common/liveness.h"
+#include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFailed = -1;
 
 bool InUse(const AdminLogRecord& r) { return Load(r.LogPid) > 0; }
 
@@ -29,18 +28,21 @@ bool TextKeyMatches(const AdminLogRecord& r, std::int32_t key_number, const char
          KeyTextEquals(r.LogKeyName, key_name);
 }
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 }  // namespace
 
-std::int32_t SetAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key_number,
-                         const AdminLogTexts& texts, const std::int32_t* values) {
+std::int32_t SetAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key_number, const AdminLogTexts& texts,
+                         const std::int32_t* values) {
+  const SectionView<AdminLogSegment> view(state);
+  if (!view) return DRAVOLIN_LOG_FAILED;
   const char* key_name = OrEmpty(texts.key_name);
   const char* key_code = OrEmpty(texts.key_code);
   if (!FitsField<sizeof(AdminLogRecord::LogKeyName)>(key_name) ||
       !FitsField<sizeof(AdminLogRecord::LogKeyCode)>(key_code))
-    return kFailed;
+    return DRAVOLIN_LOG_FAILED;
   SectionWriter<AdminLogSegment> log(state);
-  if (!log) return kFailed;
+  if (!log) return DRAVOLIN_LOG_FAILED;
 
   // Without a record of the same key, the highest-numbered free one.
   AdminLogRecord* chosen = nullptr;
@@ -52,25 +54,26 @@ std::int32_t SetAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
       break;
     }
   }
-  if (chosen == nullptr) return kOk;  // full: the record is dropped
+  if (chosen == nullptr) return DRAVOLIN_OK;  // full: the record is dropped
 
+  // The process id goes in last: a writer killed before it leaves a free record.
   Free(*chosen);
-  chosen->LogPid = pid;
   chosen->LogKeyNumber = key_number;
-  StoreTextCut(chosen->LogShortText, texts.short_text);
-  StoreTextCut(chosen->LogMediumText, texts.medium_text);
+  StoreText(chosen->LogShortText, texts.short_text);
+  StoreText(chosen->LogMediumText, texts.medium_text);
   StoreText(chosen->LogKeyName, key_name);
-  StoreTextCut(chosen->LogSecondName, texts.second_name);
+  StoreText(chosen->LogSecondName, texts.second_name);
   StoreText(chosen->LogKeyCode, key_code);
-  StoreTextCut(chosen->LogLongText, texts.long_text);
+  StoreText(chosen->LogLongText, texts.long_text);
   if (values != nullptr) std::memcpy(chosen->LogValues, values, sizeof chosen->LogValues);
-  return kOk;
+  Store(chosen->LogPid, pid);
+  return DRAVOLIN_OK;
 }
 
 std::int32_t DelAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key_number, const char* key_name,
                          const char* key_code) {
   SectionWriter<AdminLogSegment> log(state);
-  if (!log) return kFailed;
+  if (!log) return DRAVOLIN_LOG_FAILED;
   const bool whole_process = key_number <= 0 || key_name == nullptr || key_code == nullptr;
   for (AdminLogRecord& r : log->AdminLogRecords) {
     if (!InUse(r)) continue;
@@ -83,25 +86,29 @@ std::int32_t DelAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
       break;
     }
   }
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int32_t* count) {
-  if (records == nullptr || count == nullptr) return kFailed;
-  SectionWriter<AdminLogSegment> log(state);
-  if (!log) return kFailed;
+  SectionView<AdminLogSegment> log(state);
+  if (!log || records == nullptr || count == nullptr) return DRAVOLIN_LOG_FAILED;
+  AdminLogRecord* all = log->AdminLogRecords;
+  const GoneProcesses gone(state.os().processes, DRAVOLIN_ADMINLOG_RECORDS, [&](int r) { return Load(all[r].LogPid); });
+  if (!gone.empty()) {
+    // The cleanup is a courtesy: without the lock the records stay, unlisted.
+    SectionWriter<AdminLogSegment> writer(state);
+    if (writer) {
+      for (AdminLogRecord& r : writer->AdminLogRecords)
+        if (InUse(r) && gone.Contains(static_cast<std::uint32_t>(Load(r.LogPid)))) Free(r);
+    }
+  }
   std::int32_t n = 0;
   for (AdminLogRecord& r : log->AdminLogRecords) {
     const std::int32_t pid = Load(r.LogPid);
-    if (pid <= 0) continue;
-    if (IsProcessDead(state.os(), static_cast<std::uint32_t>(pid))) {
-      Free(r);
-      continue;
-    }
-    records[n++] = &r;
+    if (pid > 0 && !gone.Contains(static_cast<std::uint32_t>(pid))) records[n++] = &r;
   }
   *count = n;
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 }  // namespace dravolin

@@ -2,45 +2,110 @@
 
 #include <cstring>
 
-#include "sections/shared_memory.h"
-
 namespace dravolin {
 
-NameMatcher::NameMatcher(Os& os, const char* name) : os_(os), name_(name ? name : "") {
-  os_.LowerAnsi(name_.data(), name_.size());  // trail bytes of double-byte characters stay
-}
+NameMatcher::NameMatcher(AnsiCase& ansi, const char* name) : ansi_(ansi), name_(name != nullptr ? name : "") {}
 
-bool NameMatcher::Matches(const NameSlot& entry) const {
-  const FieldText<DRAVOLIN_NAME_SLOT_SIZE> copy(entry.Text);
-  return MatchesText(copy.text, std::strlen(copy.text));
-}
-
-bool NameMatcher::MatchesText(const char* entry, std::size_t length) const {
-  if (length == 0 || length > name_.size()) return false;
-  char lowered[DRAVOLIN_NAME_SLOT_SIZE];
-  std::string long_entry;
-  char* pattern = lowered;
-  if (length >= sizeof lowered) {
-    long_entry.assign(entry, length);
-    pattern = long_entry.data();
-  } else {
-    std::memcpy(lowered, entry, length);
+void NameMatcher::Fill(std::size_t from, bool* char_start, Window& w) const {
+  const auto* name = reinterpret_cast<const std::uint8_t*>(name_);
+  const std::size_t end = length_ - from < kWindowBytes ? length_ : from + kWindowBytes;
+  w.length = end - from;
+  w.starts_end = end == length_ ? w.length : kWindowStarts;
+  if (!ansi_.double_byte()) {
+    for (std::size_t i = 0; i < w.length; ++i) w.lowered[i] = ansi_.Lower(name[from + i]);
+    return;
   }
-  os_.LowerAnsi(pattern, length);
+  std::size_t i = 0;
+  if (!*char_start) {  // the window begins at the trail byte of a character
+    w.lowered[0] = ansi_.LowerPair(name[from - 1], name[from])[1];
+    w.starts[0] = false;
+    i = 1;
+  }
+  while (i < w.length) {
+    const std::size_t at = from + i;
+    w.starts[i] = true;
+    if (ansi_.IsLead(name[at]) && at + 1 < length_) {
+      const std::uint8_t* pair = ansi_.LowerPair(name[at], name[at + 1]);
+      w.lowered[i] = pair[0];
+      if (i + 1 < w.length) {
+        w.lowered[i + 1] = pair[1];
+        w.starts[i + 1] = false;
+      }
+      i += 2;
+    } else {
+      w.lowered[i] = ansi_.Lower(name[at]);
+      i += 1;
+    }
+  }
+  // The next window begins inside this one; a pair may straddle its start.
+  if (from + kWindowStarts < length_) *char_start = w.starts[kWindowStarts];
+}
 
-  // Step over the name a character at a time, so that a match never begins
-  // at the trail byte of a double-byte character.
-  const std::size_t last = name_.size() - length;
-  for (std::size_t i = 0; i <= last;) {
-    if (std::memcmp(name_.data() + i, pattern, length) == 0) return true;
-    const bool lead = os_.IsLeadByte(static_cast<std::uint8_t>(name_[i])) && i + 1 < name_.size();
-    i += lead ? 2 : 1;
+// Single-byte code pages: every byte is a character, and the entry is
+// lowered byte by byte as it is compared, in place.
+bool NameMatcher::OccursSingleByte(const std::uint8_t* entry, const Window& w) const {
+  const std::uint8_t first = ansi_.Lower(entry[0]);
+  for (std::size_t p = 0; p < w.starts_end; ++p) {
+    if (w.lowered[p] != first) continue;
+    std::size_t k = 1;
+    while (k < kLongestEntry && entry[k] != 0 && p + k < w.length && ansi_.Lower(entry[k]) == w.lowered[p + k]) ++k;
+    if (k == kLongestEntry || entry[k] == 0) return true;
   }
   return false;
 }
 
-bool ListEntryMatches(Os& os, const char* entry, const char* name) {
-  return entry != nullptr && NameMatcher(os, name).MatchesText(entry, std::strlen(entry));
+// Double-byte code pages: the entry is lowered by characters first.
+bool NameMatcher::OccursDoubleByte(const std::uint8_t* entry, const Window& w) const {
+  std::uint8_t lowered[kLongestEntry];
+  std::size_t n = 0;
+  while (n < kLongestEntry && entry[n] != 0) {
+    if (ansi_.IsLead(entry[n]) && n + 1 < kLongestEntry && entry[n + 1] != 0) {
+      const std::uint8_t* pair = ansi_.LowerPair(entry[n], entry[n + 1]);
+      lowered[n] = pair[0];
+      lowered[n + 1] = pair[1];
+      n += 2;
+    } else {
+      lowered[n] = ansi_.Lower(entry[n]);
+      n += 1;
+    }
+  }
+  if (n > w.length) return false;
+  for (std::size_t p = 0; p < w.starts_end && p + n <= w.length; ++p)
+    if (w.starts[p] && w.lowered[p] == lowered[0] && std::memcmp(w.lowered + p, lowered, n) == 0) return true;
+  return false;
+}
+
+int NameMatcher::FirstMatch(const NameSlot* slots, int count) {
+  // Empty slots are passed over before the name is looked at: a test of an
+  // empty list costs a scan of first bytes.
+  int first = 0;
+  while (first < count && slots[first].Text[0] == 0) ++first;
+  if (first == count) return -1;
+  length_ = std::strlen(name_);
+  if (length_ == 0) return -1;  // no entry occurs in the empty name
+  ansi_.Prepare();
+  int best = count;
+  bool char_start = true;
+  Window w;
+  for (std::size_t from = 0; from < length_ && best > 0; from += kWindowStarts) {
+    Fill(from, &char_start, w);
+    for (int i = first; i < best; ++i) {
+      const auto* entry = reinterpret_cast<const std::uint8_t*>(slots[i].Text);
+      if (entry[0] == 0) continue;
+      if (ansi_.double_byte() ? OccursDoubleByte(entry, w) : OccursSingleByte(entry, w)) {
+        best = i;
+        break;
+      }
+    }
+  }
+  return best < count ? best : -1;
+}
+
+bool ListEntryMatches(AnsiCase& ansi, const char* entry, const char* name) {
+  if (entry == nullptr) return false;
+  NameSlot slot{};
+  std::strncpy(slot.Text, entry, sizeof slot.Text - 1);
+  return NameMatcher(ansi, name).FirstMatch(&slot, 1) == 0;
 }
 
 }  // namespace dravolin

@@ -1,27 +1,55 @@
-// The match rule shared by every name list: the entry, lower-cased under
-// the process's ANSI code page, occurs somewhere in the lower-cased name,
-// with double-byte characters as units. An empty entry never matches.
+// The match rule shared by every name list: the entry, lowered under the
+// process's ANSI code page, occurs somewhere in the lowered name, with
+// double-byte characters as units (a match never begins at a trail byte).
+// An empty entry never matches.
+//
+// The name is lowered once per operation, into a window of fixed size; a
+// name longer than the window is lowered and searched window by window,
+// with an overlap of one entry's length, so that nothing is allocated and
+// a name of any length is matched whole.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
+#include "common/ansi_case.h"
 #include "dravolin/layout.h"
-#include "platform/os.h"
 
 namespace dravolin {
 
-// A name lowered once, tested against many entries.
 class NameMatcher {
  public:
-  NameMatcher(Os& os, const char* name);  // a null name is the empty text
-  bool Matches(const NameSlot& entry) const;
-  bool MatchesText(const char* entry, std::size_t length) const;
+  NameMatcher(AnsiCase& ansi, const char* name);  // a null name is the empty text
+
+  // The lowest index of slots[0..count) whose entry occurs in the name, or
+  // -1. Empty slots (first byte 0) are passed over; an entry is read within
+  // its slot, at most 259 characters.
+  int FirstMatch(const NameSlot* slots, int count);
 
  private:
-  Os& os_;
-  std::string name_;  // lowered
+  static constexpr std::size_t kLongestEntry = DRAVOLIN_NAME_SLOT_SIZE - 1;
+  static constexpr std::size_t kWindowStarts = 2048;  // positions at which a window's matches may begin
+  static constexpr std::size_t kWindowBytes = kWindowStarts + kLongestEntry - 1;
+
+  struct Window {
+    std::uint8_t lowered[kWindowBytes];
+    bool starts[kWindowBytes];   // a character begins here (double-byte code pages only)
+    std::size_t length = 0;      // bytes of the name in the window
+    std::size_t starts_end = 0;  // matches may begin below this
+  };
+
+  // Lowers the name from `from` into w; *char_start says whether `from`
+  // begins a character, and is set for the next window's first position.
+  void Fill(std::size_t from, bool* char_start, Window& w) const;
+  bool OccursSingleByte(const std::uint8_t* entry, const Window& w) const;
+  bool OccursDoubleByte(const std::uint8_t* entry, const Window& w) const;
+
+  AnsiCase& ansi_;
+  const char* name_;
+  std::size_t length_ = 0;
 };
 
-bool ListEntryMatches(Os& os, const char* entry, const char* name);
+// One entry against one name, by the same rule.
+bool ListEntryMatches(AnsiCase& ansi, const char* entry, const char* name);
 
 }  // namespace dravolin

@@ -1,17 +1,18 @@
 // The five name lists. Three are cursor lists (a ring of 254 positions in
 // which an erased entry keeps its slot under a mark); two are free-slot
-// lists (255 slots, an insert into a full list answers 2).
+// lists (255 slots, an insert into a full list answers DRAVOLIN_LIST_FULL).
 //
-// Results: a test answers 0 when the name is listed and 1 when not (also
-// when the section cannot be attached). Inserts and erasures answer 0, and
-// 1 when the section cannot be attached or its writer lock not taken. A
-// name of 260 characters or more does not fit a slot and is refused with 1:
-// a cut entry would match more names than the caller gave.
+// A test answers DRAVOLIN_LISTED or DRAVOLIN_NOT_LISTED (also when the
+// section cannot be attached). Inserts and erasures answer DRAVOLIN_OK, and
+// DRAVOLIN_FAILED when the section or its writer lock is unavailable. A name
+// of 260 characters or more does not fit a slot and an insert refuses it
+// with DRAVOLIN_FAILED: a cut entry would match more names than the caller
+// gave. A null name is the empty text.
 #pragma once
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
@@ -21,10 +22,8 @@ std::int32_t InsertName(LibraryState& state, NameList list, const char* name);
 std::int32_t EraseName(LibraryState& state, NameList list, const char* name);
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name);
 
-// "???.???" and its zero: written over an erased cursor-list entry.
+// "???.???" and its zero: written over an erased cursor-list entry. Its
+// characters cannot occur in a file name, so it never matches a real path.
 constexpr char kErasedNameMark[8] = "???.???";
-
-// Cursor positions: 0..253; the 255th slot is never used by these lists.
-constexpr int kCursorPositions = 254;
 
 }  // namespace dravolin

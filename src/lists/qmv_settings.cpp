@@ -1,74 +1,79 @@
 #include "lists/qmv_settings.h"
 
+#include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFailed = 1;
-constexpr std::int32_t kPolicy1000TooLong = -100;
-constexpr std::int32_t kPolicy1002TooLong = -101;
-constexpr std::int32_t kFirstIntPolicy = 1003;
-constexpr std::int32_t kLastIntPolicy = 1016;
 
-std::int32_t* IntPolicy(QmvSegment& qmv, std::int32_t code) {
-  if (code == 1001) return &qmv.Policy.Policy1001;
-  if (code >= kFirstIntPolicy && code <= kLastIntPolicy) return &qmv.Policy.Policy1003To1016[code - kFirstIntPolicy];
+constexpr std::int32_t kPolicyText1000 = 1000;
+constexpr std::int32_t kPolicyValue1001 = 1001;
+constexpr std::int32_t kPolicyText1002 = 1002;
+constexpr std::int32_t kFirstValuePolicy = 1003;
+constexpr std::int32_t kLastValuePolicy = 1016;
+
+std::int32_t* ValuePolicy(QmvSegment& qmv, std::int32_t code) {
+  if (code == kPolicyValue1001) return &qmv.Policy.Policy1001;
+  if (code >= kFirstValuePolicy && code <= kLastValuePolicy)
+    return &qmv.Policy.Policy1003To1016[code - kFirstValuePolicy];
   return nullptr;
 }
 
 template <std::size_t N>
-std::int32_t SetPolicyText(LibraryState& state, char (QmvPolicy::*field)[N], const char* text,
-                           std::int32_t too_long) {
-  if (text == nullptr) return kFailed;
-  if (!FitsField<N>(text)) return too_long;
+std::int32_t SetPolicyText(LibraryState& state, char (QmvPolicy::*field)[N], const char* text, std::int32_t too_long) {
+  if (text == nullptr) return DRAVOLIN_FAILED;
+  if (!FitsField<N>(text)) return too_long;  // tested before anything is written
   SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return kFailed;
+  if (!qmv) return DRAVOLIN_FAILED;
   StoreText(qmv->Policy.*field, text);
-  return kOk;
+  return DRAVOLIN_OK;
 }
+
 }  // namespace
 
 std::int32_t SetQmvConfigPath(LibraryState& state, const char* path) {
-  if (!FitsField<sizeof(QmvSegment::QmvConfigPath)>(path)) return kFailed;
+  const SectionView<QmvSegment> view(state);
+  if (!view || !FitsField<sizeof(QmvSegment::QmvConfigPath)>(path)) return DRAVOLIN_FAILED;
   SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return kFailed;
+  if (!qmv) return DRAVOLIN_FAILED;
   StoreText(qmv->QmvConfigPath, path);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t GetQmvConfigPath(LibraryState& state, char* out) {
-  if (out == nullptr) return kFailed;
-  const QmvSegment* qmv = state.Attach<QmvSegment>();
-  if (qmv == nullptr) return kFailed;
+  const SectionView<QmvSegment> qmv(state);
+  if (!qmv || out == nullptr) return DRAVOLIN_FAILED;
   CopyTextOut(out, qmv->QmvConfigPath);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t value, const char* text) {
-  if (code == 1000) return SetPolicyText(state, &QmvPolicy::Policy1000, text, kPolicy1000TooLong);
-  if (code == 1002) return SetPolicyText(state, &QmvPolicy::Policy1002, text, kPolicy1002TooLong);
-  QmvSegment* qmv = state.Attach<QmvSegment>();
-  if (qmv == nullptr) return kFailed;
-  if (std::int32_t* slot = IntPolicy(*qmv, code)) Store(*slot, value);  // one aligned store: no lock
-  return kOk;
+  const SectionView<QmvSegment> qmv(state);
+  if (!qmv) return DRAVOLIN_FAILED;
+  if (code == kPolicyText1000) return SetPolicyText(state, &QmvPolicy::Policy1000, text, DRAVOLIN_POLICY_1000_TOO_LONG);
+  if (code == kPolicyText1002) return SetPolicyText(state, &QmvPolicy::Policy1002, text, DRAVOLIN_POLICY_1002_TOO_LONG);
+  if (std::int32_t* slot = ValuePolicy(*qmv, code)) Store(*slot, value);  // one aligned store: no lock
+  return DRAVOLIN_OK;
 }
 
 std::int32_t GetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t* value, char* text) {
-  QmvSegment* qmv = state.Attach<QmvSegment>();
-  if (qmv == nullptr) return kFailed;
-  if (code == 1000 || code == 1002) {
-    if (text == nullptr) return kFailed;
-    if (code == 1000) CopyTextOut(text, qmv->Policy.Policy1000);
-    else CopyTextOut(text, qmv->Policy.Policy1002);
-    return kOk;
+  const SectionView<QmvSegment> qmv(state);
+  if (!qmv) return DRAVOLIN_FAILED;
+  if (code == kPolicyText1000 || code == kPolicyText1002) {
+    if (text == nullptr) return DRAVOLIN_FAILED;
+    if (code == kPolicyText1000) {
+      CopyTextOut(text, qmv->Policy.Policy1000);
+    } else {
+      CopyTextOut(text, qmv->Policy.Policy1002);
+    }
+    return DRAVOLIN_OK;
   }
-  if (const std::int32_t* slot = IntPolicy(*qmv, code)) {
-    if (value == nullptr) return kFailed;
+  if (const std::int32_t* slot = ValuePolicy(*qmv, code)) {
+    if (value == nullptr) return DRAVOLIN_FAILED;
     *value = Load(*slot);
   }
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 }  // namespace dravolin

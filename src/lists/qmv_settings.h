@@ -1,14 +1,15 @@
 // Document-protection configuration path and policy block.
 //
 // Null pointers and a configuration path of 2,048 characters or more are
-// refused with 1 and change nothing. Policy texts longer than their field
-// answer -100 (code 1000) and -101 (code 1002); codes without a field
-// answer 0 and touch nothing.
+// refused with DRAVOLIN_FAILED and change nothing. Policy texts longer than
+// their field answer DRAVOLIN_POLICY_1000_TOO_LONG or
+// DRAVOLIN_POLICY_1002_TOO_LONG; codes without a field answer DRAVOLIN_OK
+// and touch nothing. Every export attaches before it looks at its arguments.
 #pragma once
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 

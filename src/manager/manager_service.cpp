@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "manager/options.h"
 #include "manager/registry_store.h"
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -18,13 +17,14 @@ bool Terminated(const char (&field)[N]) {
 // The root name is matched exactly, as the store matches it; key and value
 // names without regard to ASCII case, as the registry compares them.
 bool IsServedValue(const ManagerRequest& r) {
-  return std::strcmp(r.RootName, kPersistedRoot) == 0 && EqualsIgnoringAsciiCase(r.KeyPath, kPersistedKey) &&
-         EqualsIgnoringAsciiCase(r.ValueName, kPersistedValue) && r.ValueKind == kValueKindDword;
+  return std::strcmp(r.RootName, DRAVOLIN_PERSISTED_ROOT) == 0 &&
+         EqualsIgnoringAsciiCase(r.KeyPath, DRAVOLIN_PERSISTED_KEY) &&
+         EqualsIgnoringAsciiCase(r.ValueName, DRAVOLIN_PERSISTED_VALUE) && r.ValueKind == kValueKindDword;
 }
 
 }  // namespace
 
-void HandleManagerRequest(Os& os, const void* request, std::size_t size, ManagerRequest& reply) {
+void HandleManagerRequest(RegistryOs& os, const void* request, std::size_t size, ManagerRequest& reply) {
   // The reply starts as a copy of the request (of zeros when the size is
   // wrong), so that a caller finds its own fields back.
   std::memset(&reply, 0, sizeof reply);
@@ -32,8 +32,8 @@ void HandleManagerRequest(Os& os, const void* request, std::size_t size, Manager
   if (sized) std::memcpy(&reply, request, sizeof reply);
   const bool well_formed = sized && reply.Trailer == DRAVOLIN_MANAGER_TRAILER &&
                            (reply.Command == DRAVOLIN_MANAGER_SET || reply.Command == DRAVOLIN_MANAGER_GET) &&
-                           Terminated(reply.RootName) && Terminated(reply.KeyPath) &&
-                           Terminated(reply.ValueName) && Terminated(reply.TextValue);
+                           Terminated(reply.RootName) && Terminated(reply.KeyPath) && Terminated(reply.ValueName) &&
+                           Terminated(reply.TextValue);
   reply.Trailer = DRAVOLIN_MANAGER_TRAILER;
   if (!well_formed) {
     reply.Status = kManagerMalformed;
@@ -44,12 +44,12 @@ void HandleManagerRequest(Os& os, const void* request, std::size_t size, Manager
     return;
   }
   if (reply.Command == DRAVOLIN_MANAGER_SET) {
-    reply.Status = StoreValueInRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, reply.IntValue,
-                                        nullptr, kValueKindDword);
+    reply.Status = StoreValueInRegistry(os, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE,
+                                        reply.IntValue, nullptr, kValueKindDword);
   } else {
     std::int32_t value = 0;
-    reply.Status = LoadValueFromRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, &value, nullptr,
-                                         kValueKindDword);
+    reply.Status = LoadValueFromRegistry(os, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE,
+                                         &value, nullptr, kValueKindDword);
     reply.IntValue = reply.Status == kRegistryDone ? value : 0;
   }
 }

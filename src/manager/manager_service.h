@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "dravolin/layout.h"
-#include "platform/os.h"
+#include "platform/registry_os.h"
 
 namespace dravolin {
 
@@ -18,6 +18,6 @@ constexpr std::int32_t kManagerMalformed = 3001;  // wrong size, Command or Trai
 constexpr std::int32_t kManagerRefused = 3002;    // not the one value the manager serves
 
 // Fills reply (same layout) for the request bytes received.
-void HandleManagerRequest(Os& os, const void* request, std::size_t size, ManagerRequest& reply);
+void HandleManagerRequest(RegistryOs& os, const void* request, std::size_t size, ManagerRequest& reply);
 
 }  // namespace dravolin

@@ -5,7 +5,7 @@
 #include "manager/manager_command.h"
 #include "manager/registry_store.h"
 #include "sections/section_writer.h"
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -36,13 +36,17 @@ std::int32_t MainSegment::*SlotOf(std::int32_t code) {
   return nullptr;
 }
 
-// Zero-fills both sections that hold registrations and settings. The
-// except and admin log sections are left alone.
+// Zero-fills both sections that hold registrations and settings, all or
+// nothing: both locks are taken, in section order, before either changes.
+// The except and admin log sections are left alone.
 void Reset(LibraryState& state) {
   SectionWriter<MainSegment> main(state);
   if (!main) return;
-  std::memset(main.get(), 0, sizeof(MainSegment));
   SectionWriter<QmvSegment> qmv(state);
+  // Attached but locked elsewhere: neither changes. A section that cannot
+  // be attached at all has nothing to keep, and the main section is reset.
+  if (!qmv && SectionView<QmvSegment>(state, ViewMode::kHeldOnly)) return;
+  std::memset(main.get(), 0, sizeof(MainSegment));
   if (qmv) std::memset(qmv.get(), 0, sizeof(QmvSegment));
 }
 
@@ -66,39 +70,41 @@ void Switch(LibraryState& state, std::int32_t value) {
   }
 }
 
-void SetPersisted(Os& os, std::int32_t value) {
-  if (StoreValueInRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, value, nullptr, kValueKindDword) ==
-      kRegistryDone)
+void SetPersisted(const Platform& os, std::int32_t value) {
+  if (StoreValueInRegistry(os.registry, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE,
+                           value, nullptr, kValueKindDword) == kRegistryDone)
     return;
   CNorvikCmd command(os);
-  command.RequestSet(kPersistedRoot, kPersistedKey, kPersistedValue, value, nullptr, kValueKindDword);
+  command.RequestSet(DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE, value, nullptr,
+                     kValueKindDword);
 }
 
-std::int32_t GetPersisted(Os& os) {
+std::int32_t GetPersisted(const Platform& os) {
   std::int32_t result = 0;
-  if (LoadValueFromRegistry(os, kPersistedRoot, kPersistedKey, kPersistedValue, &result, nullptr,
-                            kValueKindDword) == kRegistryDone)
+  if (LoadValueFromRegistry(os.registry, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE,
+                            &result, nullptr, kValueKindDword) == kRegistryDone)
     return result;
   CNorvikCmd command(os);
-  command.RequestGet(kPersistedRoot, kPersistedKey, kPersistedValue, &result, nullptr, kValueKindDword);
+  command.RequestGet(DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE, &result, nullptr,
+                     kValueKindDword);
   return result;
 }
 
 }  // namespace
 
 void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value) {
-  MainSegment* main = state.Attach<MainSegment>();
-  if (main == nullptr) return;
+  const SectionView<MainSegment> main(state);
+  if (!main) return;
   if (code == kSwitch) return Switch(state, value);
-  if (auto slot = SlotOf(code)) return Store(main->*slot, value);  // one aligned store: no lock
+  if (auto slot = SlotOf(code)) return Store((*main).*slot, value);  // one aligned store: no lock
   if (code == kReset) return Reset(state);
   if (code == kPersisted) return SetPersisted(state.os(), value);
 }
 
 std::int32_t GetProtectOption(LibraryState& state, std::int32_t code) {
-  const MainSegment* main = state.Attach<MainSegment>();
-  if (main == nullptr) return 0;
-  if (auto slot = SlotOf(code)) return Load(main->*slot);
+  const SectionView<MainSegment> main(state);
+  if (!main) return 0;
+  if (auto slot = SlotOf(code)) return Load((*main).*slot);
   if (code == kPersisted) return GetPersisted(state.os());
   return 0;
 }

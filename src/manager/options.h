@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
-
-constexpr char kPersistedRoot[] = "HKEY_LOCAL_MACHINE";
-constexpr char kPersistedKey[] = "Software\\Halvex\\Vantaline";
-constexpr char kPersistedValue[] = "QDependExcute";
 
 void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value);
 // The option's value; 0 for 1003, unknown codes, and an unattachable section.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -21,9 +21,12 @@ struct RootName {
   RegRoot root;
 };
 constexpr RootName kRoots[] = {
-    {"HKEY_CLASSES_ROOT", RegRoot::kClassesRoot},   {"HKEY_CURRENT_USER", RegRoot::kCurrentUser},
-    {"HKEY_LOCAL_MACHINE", RegRoot::kLocalMachine}, {"HKEY_USERS", RegRoot::kUsers},
-    {"HKEY_PERFORMANCE_DATA", RegRoot::kPerformanceData}, {"HKEY_CURRENT_CONFIG", RegRoot::kCurrentConfig},
+    {"HKEY_CLASSES_ROOT", RegRoot::kClassesRoot},
+    {"HKEY_CURRENT_USER", RegRoot::kCurrentUser},
+    {"HKEY_LOCAL_MACHINE", RegRoot::kLocalMachine},
+    {"HKEY_USERS", RegRoot::kUsers},
+    {"HKEY_PERFORMANCE_DATA", RegRoot::kPerformanceData},
+    {"HKEY_CURRENT_CONFIG", RegRoot::kCurrentConfig},
     {"HKEY_DYN_DATA", RegRoot::kDynData},
 };
 
@@ -45,15 +48,15 @@ bool CRegistryKey::OpenKey(const char* key_path, int access_kind) {
   const std::uint32_t mask = kAccessMasks[access_kind];
   RegKey key = 0;
   if (os_.OpenRegKey(root_, key_path, mask, &key) == 0) {
-    key_ = UniqueRegKey(os_, key);
+    key_ = OwnKey(os_, key);
     return true;
   }
   key_.reset();
   RegKey created = 0;
   if (os_.CreateRegKey(root_, key_path, &created) != 0) return false;
-  os_.CloseRegKey(created);
+  OwnKey(os_, created).reset();  // the key exists now; it is used through a second open
   if (os_.OpenRegKey(root_, key_path, mask, &key) != 0) return false;
-  key_ = UniqueRegKey(os_, key);
+  key_ = OwnKey(os_, key);
   return true;
 }
 
@@ -70,7 +73,7 @@ std::int32_t CRegistryKey::ReadDword(const char* value_name) {
 
 bool CRegistryKey::WriteText(const char* value_name, const char* text) {
   char buffer[kTextValueBytes] = {};
-  StoreTextCut(buffer, text);
+  StoreText(buffer, text);
   return os_.SetRegValue(key_.get(), value_name, kRegSz, buffer, sizeof buffer) == 0;
 }
 
@@ -85,19 +88,23 @@ void CRegistryKey::ReadText(const char* value_name, char (&out)[kTextValueBytes]
   std::strcpy(out, buffer);
 }
 
-std::int32_t StoreValueInRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+std::int32_t StoreValueInRegistry(RegistryOs& os, const char* root_name, const char* key_path, const char* value_name,
                                   std::int32_t value, const char* text, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);
   if (!key.OpenKey(key_path, kFullAccess)) return kKeyUnavailable;
   bool written = false;
-  if (value_kind == kValueKindDword) written = key.WriteDword(value_name, value);
-  else if (value_kind == kValueKindText) written = key.WriteText(value_name, text);
-  else return kUnknownValueKind;
+  if (value_kind == kValueKindDword) {
+    written = key.WriteDword(value_name, value);
+  } else if (value_kind == kValueKindText) {
+    written = key.WriteText(value_name, text);
+  } else {
+    return kUnknownValueKind;
+  }
   return written ? kRegistryDone : kValueNotWritten;
 }
 
-std::int32_t LoadValueFromRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+std::int32_t LoadValueFromRegistry(RegistryOs& os, const char* root_name, const char* key_path, const char* value_name,
                                    std::int32_t* int_out, char* text_out, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/os.h"
+#include "platform/registry_os.h"
 #include "platform/unique_handle.h"
 
 namespace dravolin {
@@ -13,7 +13,7 @@ namespace dravolin {
 constexpr std::int32_t kValueKindDword = 100;  // REG_DWORD, 4 bytes
 constexpr std::int32_t kValueKindText = 101;   // REG_SZ, always 256 bytes
 
-// Result codes of the two steps.
+// Result codes of the two steps; the manager passes them on in its replies.
 constexpr std::int32_t kRegistryDone = 0;
 constexpr std::int32_t kKeyUnavailable = 1005;
 constexpr std::int32_t kValueNotWritten = 1006;
@@ -24,7 +24,7 @@ constexpr std::uint32_t kTextValueBytes = 256;
 
 class CRegistryKey {
  public:
-  explicit CRegistryKey(Os& os) : os_(os) {}
+  explicit CRegistryKey(RegistryOs& os) : os_(os) {}
 
   // Chooses the predefined root by its exact, case-sensitive name; an
   // unknown name leaves no root, so every open fails.
@@ -40,15 +40,15 @@ class CRegistryKey {
   void ReadText(const char* value_name, char (&out)[kTextValueBytes]);
 
  private:
-  Os& os_;
+  RegistryOs& os_;
   UniqueRegKey key_;
   RegKey root_ = 0;
 };
 
-std::int32_t StoreValueInRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+std::int32_t StoreValueInRegistry(RegistryOs& os, const char* root_name, const char* key_path, const char* value_name,
                                   std::int32_t value, const char* text, std::int32_t value_kind);
 // text_out, when given, must hold 256 bytes. Both outputs stay unchanged on 1005.
-std::int32_t LoadValueFromRegistry(Os& os, const char* root_name, const char* key_path, const char* value_name,
+std::int32_t LoadValueFromRegistry(RegistryOs& os, const char* root_name, const char* key_path, const char* value_name,
                                    std::int32_t* int_out, char* text_out, std::int32_t value_kind);
 
 }  // namespace dravolin

@@ -14,14 +14,14 @@ constexpr std::uint16_t kEnglish = 0x0009;
 
 void CFileVersionInfo::Reset() {
   std::memset(FixedInfo, 0, sizeof FixedInfo);
-  for (std::string* s : {&CompanyName, &FileDescription, &FileVersion, &InternalName, &LegalCopyright,
-                         &OriginalFileName, &ProductName, &ProductVersion, &Comments, &LegalTrademarks,
-                         &PrivateBuild, &SpecialBuild})
+  for (std::string* s :
+       {&CompanyName, &FileDescription, &FileVersion, &InternalName, &LegalCopyright, &OriginalFileName, &ProductName,
+        &ProductVersion, &Comments, &LegalTrademarks, &PrivateBuild, &SpecialBuild})
     s->clear();
 }
 
-bool CFileVersionInfo::FindTranslation(const std::uint32_t* table, std::uint32_t length_bytes,
-                                       std::uint16_t language, bool widen, std::uint32_t* entry) {
+bool CFileVersionInfo::FindTranslation(const std::uint32_t* table, std::uint32_t length_bytes, std::uint16_t language,
+                                       bool widen, std::uint32_t* entry) {
   const std::uint32_t count = length_bytes / 4;
   for (std::uint32_t i = 0; i < count; ++i) {
     if ((table[i] & 0xFFFF) == language) {
@@ -61,7 +61,7 @@ int CFileVersionInfo::LoadFromFile(const char* path) {
   // The table is a copy: its entries are read as 32-bit words whatever its alignment.
   std::vector<std::uint32_t> table(length / 4);
   std::memcpy(table.data(), value, table.size() * 4);
-  const std::uint32_t bytes = static_cast<std::uint32_t>(table.size() * 4);
+  const auto bytes = static_cast<std::uint32_t>(table.size() * 4);
   const std::uint16_t user = os_.UserDefaultLangId();
   std::uint32_t entry = table[0];
   if (!FindTranslation(table.data(), bytes, user, false, &entry) &&
@@ -77,12 +77,18 @@ int CFileVersionInfo::LoadFromFile(const char* path) {
     const char* name;
     std::string* field;
   } const strings[] = {
-      {"CompanyName", &CompanyName},         {"FileDescription", &FileDescription},
-      {"FileVersion", &FileVersion},         {"InternalName", &InternalName},
-      {"LegalCopyright", &LegalCopyright},   {"OriginalFileName", &OriginalFileName},
-      {"ProductName", &ProductName},         {"ProductVersion", &ProductVersion},
-      {"Comments", &Comments},               {"LegalTrademarks", &LegalTrademarks},
-      {"PrivateBuild", &PrivateBuild},       {"SpecialBuild", &SpecialBuild},
+      {"CompanyName", &CompanyName},
+      {"FileDescription", &FileDescription},
+      {"FileVersion", &FileVersion},
+      {"InternalName", &InternalName},
+      {"LegalCopyright", &LegalCopyright},
+      {"OriginalFileName", &OriginalFileName},
+      {"ProductName", &ProductName},
+      {"ProductVersion", &ProductVersion},
+      {"Comments", &Comments},
+      {"LegalTrademarks", &LegalTrademarks},
+      {"PrivateBuild", &PrivateBuild},
+      {"SpecialBuild", &SpecialBuild},
   };
   for (const Named& s : strings) {
     const std::string query = std::string(prefix) + s.name;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/os.h"
+#include "platform/file_os.h"
 
 namespace dravolin {
 
 class CFileVersionInfo {
  public:
-  explicit CFileVersionInfo(Os& os) : os_(os) { Reset(); }
+  explicit CFileVersionInfo(FileOs& os) : os_(os) { Reset(); }
 
   void Reset();
   // 1 when the file's version resource was read, else 0 (all fields empty).
@@ -24,11 +24,11 @@ class CFileVersionInfo {
                               bool widen, std::uint32_t* entry);
 
   std::uint8_t FixedInfo[52];  // VS_FIXEDFILEINFO; all zero when absent
-  std::string CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, OriginalFileName,
-      ProductName, ProductVersion, Comments, LegalTrademarks, PrivateBuild, SpecialBuild;
+  std::string CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, OriginalFileName, ProductName,
+      ProductVersion, Comments, LegalTrademarks, PrivateBuild, SpecialBuild;
 
  private:
-  Os& os_;
+  FileOs& os_;
 };
 
 }  // namespace dravolin

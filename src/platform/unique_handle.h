@@ -1,25 +1,30 @@
-// One RAII owner for every handle type, typed by its own invalid value and
-// released through the Os that made it.
+// One RAII owner for every handle type, typed by its own invalid value.
+//
+// A Closer says what "no handle" is (Invalid()) and how to close one; it
+// may carry the interface that made the handle. Close() reports whether the
+// system let go and keeps the handle when it did not; every other path
+// closes and forgets.
 #pragma once
 
 #include <utility>
 
-#include "platform/os.h"
+#include "platform/registry_os.h"
+#include "platform/section_os.h"
 
 namespace dravolin {
 
-template <typename T, T kInvalid, void (*Release)(Os&, T)>
+template <typename T, typename Closer>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
-  UniqueHandle(Os& os, T value) : os_(&os), value_(value) {}
+  explicit UniqueHandle(T value, Closer closer = Closer()) : value_(value), closer_(closer) {}
   UniqueHandle(UniqueHandle&& other) noexcept
-      : os_(other.os_), value_(std::exchange(other.value_, kInvalid)) {}
+      : value_(std::exchange(other.value_, Closer::Invalid())), closer_(other.closer_) {}
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) {
       reset();
-      os_ = other.os_;
-      value_ = std::exchange(other.value_, kInvalid);
+      value_ = std::exchange(other.value_, Closer::Invalid());
+      closer_ = other.closer_;
     }
     return *this;
   }
@@ -28,23 +33,53 @@ class UniqueHandle {
   ~UniqueHandle() { reset(); }
 
   T get() const { return value_; }
-  explicit operator bool() const { return value_ != kInvalid; }
-  T release() { return std::exchange(value_, kInvalid); }
+  explicit operator bool() const { return value_ != Closer::Invalid(); }
+  T release() { return std::exchange(value_, Closer::Invalid()); }
   void reset() {
-    if (value_ != kInvalid) Release(*os_, std::exchange(value_, kInvalid));
+    if (*this) closer_(std::exchange(value_, Closer::Invalid()));
+  }
+  // Closes the handle; on refusal keeps it and answers false.
+  bool Close() {
+    if (!*this) return true;
+    if (!closer_(value_)) return false;
+    value_ = Closer::Invalid();
+    return true;
   }
 
  private:
-  Os* os_ = nullptr;
-  T value_ = kInvalid;
+  T value_ = Closer::Invalid();
+  Closer closer_{};
 };
 
-namespace handle_release {
-inline void Kernel(Os& os, OsHandle h) { os.CloseHandle(h); }
-inline void Registry(Os& os, RegKey k) { os.CloseRegKey(k); }
-}  // namespace handle_release
+// Kernel objects and views made through a SectionOs.
+struct OsHandleCloser {
+  SectionOs* os = nullptr;
+  static OsHandle Invalid() { return 0; }
+  bool operator()(OsHandle handle) const {
+    os->CloseHandle(handle);
+    return true;
+  }
+};
+struct ViewCloser {
+  SectionOs* os = nullptr;
+  static void* Invalid() { return nullptr; }
+  bool operator()(void* view) const { return os->UnmapSection(view); }
+};
+struct RegKeyCloser {
+  RegistryOs* os = nullptr;
+  static RegKey Invalid() { return 0; }
+  bool operator()(RegKey key) const {
+    os->CloseRegKey(key);
+    return true;
+  }
+};
 
-using UniqueOsHandle = UniqueHandle<OsHandle, 0, handle_release::Kernel>;
-using UniqueRegKey = UniqueHandle<RegKey, 0, handle_release::Registry>;
+using UniqueOsHandle = UniqueHandle<OsHandle, OsHandleCloser>;
+using UniqueView = UniqueHandle<void*, ViewCloser>;
+using UniqueRegKey = UniqueHandle<RegKey, RegKeyCloser>;
+
+inline UniqueOsHandle OwnHandle(SectionOs& os, OsHandle handle) { return UniqueOsHandle(handle, {&os}); }
+inline UniqueView OwnView(SectionOs& os, void* view) { return UniqueView(view, {&os}); }
+inline UniqueRegKey OwnKey(RegistryOs& os, RegKey key) { return UniqueRegKey(key, {&os}); }
 
 }  // namespace dravolin

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 
@@ -25,7 +25,7 @@ SlotSearch FindSlot(const T (&table)[N], T value) {
 template <typename T, int N>
 int CountNonZero(const T (&table)[N]) {
   int n = 0;
-  for (int i = 0; i < N; ++i) n += Load(table[i]) != 0;
+  for (int i = 0; i < N; ++i) n += Load(table[i]) != 0 ? 1 : 0;
   return n;
 }
 

@@ -3,21 +3,24 @@
 //
 // Invariants kept by every writer: a free slot has an all-zero row; a
 // registered id occupies exactly one slot; a key occurs once in a row; a
-// registered id has at least one key.
+// registered id has at least one key. A writer stores a key before the id
+// that owns it and clears a row before it frees the id, so that a writer
+// killed in between leaves what the next one mends (integrity.h).
 #pragma once
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
-// 0 after registering (key 0 counts as 1); 1 when the section is unavailable.
-// A new id with all slots taken, a new key with the row full, and id 0
-// change nothing and still answer 0.
+// DRAVOLIN_OK after registering (key 0 counts as 1); DRAVOLIN_FAILED when
+// the section or its lock is unavailable. A new id with all slots taken, a
+// new key with the row full, and id 0 change nothing and still answer OK.
 std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
-// 0 when the id is not registered afterwards; 1 while other keys remain or
-// when the section is unavailable. Key 0 removes the whole registration.
+// DRAVOLIN_OK when the id is not registered afterwards;
+// DRAVOLIN_STILL_REGISTERED while other keys remain; DRAVOLIN_FAILED when
+// the section or its lock is unavailable. Key 0 removes the registration.
 std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
 
 // Sweeps ended processes; 1 while a registered process remains, else 0.

@@ -1,58 +1,59 @@
 #include "protect/qmv_processes.h"
 
-#include "protect/liveness.h"
+#include "common/liveness.h"
+#include "dravolin/results.h"
 #include "protect/pid_table.h"
 #include "protect/throttle.h"
 #include "sections/section_writer.h"
 
 namespace dravolin {
 namespace {
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFailed = 1;
+
 constexpr std::int32_t kSweepMode = 1;
 
 void RemovePid(QmvSegment& qmv, std::uint32_t pid) {
   const SlotSearch slot = FindSlot(qmv.QmvPids, pid);
-  if (slot.found) Store(qmv.QmvPids[slot.index], 0u);
+  if (slot.found) Store(qmv.QmvPids[slot.index], 0U);
 }
 
-void SweepDeadQmvPids(Os& os, QmvSegment& qmv) {
-  for (std::uint32_t& slot : qmv.QmvPids) {
-    const std::uint32_t pid = Load(slot);
-    if (pid != 0 && IsProcessDead(os, pid)) RemovePid(qmv, pid);
-  }
+// Probes outside the lock; frees under it the slots that still hold an id
+// found gone. A lock that cannot be had leaves the table as it is.
+void SweepDeadQmvPids(LibraryState& state, const QmvSegment& qmv) {
+  const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS, [&](int slot) { return Load(qmv.QmvPids[slot]); });
+  if (gone.empty()) return;
+  SectionWriter<QmvSegment> writer(state);
+  if (!writer) return;
+  for (std::uint32_t& slot : writer->QmvPids)
+    if (gone.Contains(Load(slot))) Store(slot, 0U);
 }
+
 }  // namespace
 
 std::int32_t AddQmvDepend(LibraryState& state, std::uint32_t pid) {
   SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return kFailed;
-  if (pid == 0) return kOk;
+  if (!qmv) return DRAVOLIN_FAILED;
+  if (pid == 0) return DRAVOLIN_OK;
   const SlotSearch slot = FindSlot(qmv->QmvPids, pid);
   if (!slot.found && slot.index >= 0) Store(qmv->QmvPids[slot.index], pid);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t DelQmvDepend(LibraryState& state, std::uint32_t pid) {
   SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return kFailed;
+  if (!qmv) return DRAVOLIN_FAILED;
   if (pid != 0) RemovePid(*qmv, pid);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode) {
   ProtectFlagCache& cache = state.qmv_protect_flag_cache;
-  const std::uint32_t now = state.os().TickCount();
+  const std::uint32_t now = state.os().processes.TickCount();
   if (CacheAnswers(cache, now)) return CachedFlag(cache);
   StartEvaluation(cache, now);
 
-  const QmvSegment* qmv = state.Attach<QmvSegment>();
-  if (qmv == nullptr) return Remember(cache, 1);
-  if (mode == kSweepMode) {
-    SectionWriter<QmvSegment> writer(state);
-    if (!writer) return Remember(cache, 1);
-    SweepDeadQmvPids(state.os(), *writer);
-  }
+  const SectionView<QmvSegment> qmv(state);
+  if (!qmv) return Remember(cache, 1);
+  if (mode == kSweepMode) SweepDeadQmvPids(state, *qmv);
   return Remember(cache, CountNonZero(qmv->QmvPids) > 0 ? 1 : 0);
 }
 

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
-// 0; 1 when the section cannot be attached or its lock not taken. Process
-// id 0 marks a free slot and is ignored; a new id with all 255 slots taken
-// changes nothing.
+// DRAVOLIN_OK; DRAVOLIN_FAILED when the section or its lock is unavailable.
+// Process id 0 marks a free slot and is ignored; a new id with all 255
+// slots taken changes nothing.
 std::int32_t AddQmvDepend(LibraryState& state, std::uint32_t pid);
 std::int32_t DelQmvDepend(LibraryState& state, std::uint32_t pid);
 

@@ -2,52 +2,52 @@
 
 #include <cstring>
 
+#include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/shared_memory.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
 
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFailed = 1;
-
+// Attaches before it looks at the text, as every export does: a refused
+// text still leaves the process attached.
 template <std::size_t N>
 std::int32_t SetText(LibraryState& state, char (MainSegment::*field)[N], const char* text) {
-  if (!FitsField<N>(text)) return kFailed;
+  const SectionView<MainSegment> view(state);
+  if (!view || !FitsField<N>(text)) return DRAVOLIN_FAILED;
   SectionWriter<MainSegment> main(state);
-  if (!main) return kFailed;
+  if (!main) return DRAVOLIN_FAILED;
   StoreText(main.get()->*field, text);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 template <std::size_t N>
 std::int32_t GetText(LibraryState& state, const char (MainSegment::*field)[N], char* out) {
-  if (out == nullptr) return kFailed;
-  const MainSegment* main = state.Attach<MainSegment>();
-  if (main == nullptr) return kFailed;
-  CopyTextOut(out, main->*field);
-  return kOk;
+  const SectionView<MainSegment> main(state);
+  if (!main || out == nullptr) return DRAVOLIN_FAILED;
+  CopyTextOut(out, main.get()->*field);
+  return DRAVOLIN_OK;
 }
 
 }  // namespace
 
 std::int32_t SetPiece(LibraryState& state, std::int32_t value) {
-  MainSegment* main = state.Attach<MainSegment>();
-  if (main == nullptr) return kFailed;
+  const SectionView<MainSegment> main(state);
+  if (!main) return DRAVOLIN_FAILED;
   Store(main->Piece, value);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t GetPiece(LibraryState& state) {
-  const MainSegment* main = state.Attach<MainSegment>();
-  return main == nullptr ? 0 : Load(main->Piece);
+  const SectionView<MainSegment> main(state);
+  return main ? Load(main->Piece) : 0;
 }
 
 std::int32_t SetDefaultProtect(LibraryState& state, std::int32_t value) {
-  MainSegment* main = state.Attach<MainSegment>();
-  if (main == nullptr) return kFailed;
+  const SectionView<MainSegment> main(state);
+  if (!main) return DRAVOLIN_FAILED;
   Store(main->DefaultProtect, value);
-  return kOk;
+  return DRAVOLIN_OK;
 }
 
 std::int32_t SetClipboardOwner(LibraryState& state, const char* text) {
@@ -58,15 +58,12 @@ std::int32_t GetClipboardOwner(LibraryState& state, char* out) {
 }
 
 std::int32_t SetDomain(LibraryState& state, const char* text) {
-  if (!FitsField<sizeof(MainSegment::Domain)>(text)) return kFailed;
+  if (text == nullptr || text[0] != '\0') return SetText(state, &MainSegment::Domain, text);
+  // An empty domain clears the whole field.
   SectionWriter<MainSegment> main(state);
-  if (!main) return kFailed;
-  if (text[0] == '\0') {
-    std::memset(main->Domain, 0, sizeof main->Domain);
-  } else {
-    StoreText(main->Domain, text);
-  }
-  return kOk;
+  if (!main) return DRAVOLIN_FAILED;
+  std::memset(main->Domain, 0, sizeof main->Domain);
+  return DRAVOLIN_OK;
 }
 std::int32_t GetDomain(LibraryState& state, char* out) { return GetText(state, &MainSegment::Domain, out); }
 
@@ -76,8 +73,8 @@ std::int32_t SetImagePath(LibraryState& state, const char* text) {
 std::int32_t GetImagePath(LibraryState& state, char* out) { return GetText(state, &MainSegment::ImagePath, out); }
 
 std::int32_t IsOwnerProcessMe(LibraryState& state, const char* text) {
-  const MainSegment* main = state.Held<MainSegment>();
-  if (main == nullptr || text == nullptr) return 0;
+  const SectionView<MainSegment> main(state, ViewMode::kHeldOnly);
+  if (!main || text == nullptr) return 0;
   const int count = ClampedCount(main->OwnerCount, DRAVOLIN_NAME_SLOTS);
   for (int i = 0; i < count; ++i) {
     const FieldText<DRAVOLIN_NAME_SLOT_SIZE> name(main->OwnerNames[i].Text);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
@@ -12,9 +12,10 @@ std::int32_t SetPiece(LibraryState& state, std::int32_t value);
 std::int32_t GetPiece(LibraryState& state);
 std::int32_t SetDefaultProtect(LibraryState& state, std::int32_t value);
 
-// Text setters refuse a null or over-long text with 1 and keep the old one:
-// a cut path or domain would name something else. Getters need a buffer of
-// the field's capacity; a null buffer gets 1 and nothing is written.
+// Text setters refuse a null or over-long text with DRAVOLIN_FAILED and keep
+// the old one: a cut path or domain would name something else. Getters need
+// a buffer of the field's capacity; a null buffer gets DRAVOLIN_FAILED and
+// nothing is written.
 std::int32_t SetClipboardOwner(LibraryState& state, const char* text);
 std::int32_t GetClipboardOwner(LibraryState& state, char* out);
 std::int32_t SetDomain(LibraryState& state, const char* text);

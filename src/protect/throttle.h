@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
@@ -17,7 +17,9 @@ inline bool CacheAnswers(const ProtectFlagCache& cache, std::uint32_t now) {
          static_cast<std::uint32_t>(now - cache.last_tick.load(std::memory_order_relaxed)) <= kProtectFlagPeriodMs;
 }
 
-inline std::int32_t CachedFlag(const ProtectFlagCache& cache) { return cache.flag.load(std::memory_order_relaxed); }
+inline std::int32_t CachedFlag(const ProtectFlagCache& cache) {
+  return cache.cached_flag.load(std::memory_order_relaxed);
+}
 
 inline void StartEvaluation(ProtectFlagCache& cache, std::uint32_t now) {
   cache.last_tick.store(now, std::memory_order_relaxed);
@@ -25,7 +27,7 @@ inline void StartEvaluation(ProtectFlagCache& cache, std::uint32_t now) {
 }
 
 inline std::int32_t Remember(ProtectFlagCache& cache, std::int32_t flag) {
-  cache.flag.store(flag, std::memory_order_relaxed);
+  cache.cached_flag.store(flag, std::memory_order_relaxed);
   return flag;
 }
 

@@ -7,28 +7,27 @@
 
 namespace dravolin {
 
+// Also the order in which an operation that needs two writer locks takes
+// them: by increasing index, the same everywhere, so writers never deadlock.
 enum SectionIndex : int { kMainSection, kExceptSection, kQmvSection, kAdminLogSection, kSectionCount };
 
 template <typename Layout>
 struct SectionTraits;
 
-#define DRAVOLIN_SECTION(Layout, index, object_name, bytes)                  \
-  template <>                                                                \
-  struct SectionTraits<Layout> {                                             \
-    static constexpr SectionIndex kIndex = index;                            \
-    static constexpr const char* kName = object_name;                        \
-    /* The writer lock is a mutex of its own name: kernel objects of all */  \
-    /* types share one namespace, so it must differ from the section's. */   \
-    static constexpr const char* kLockName = object_name "#writer";          \
-    static constexpr std::uint32_t kSize = bytes;                            \
-    static_assert(sizeof(Layout) == bytes, "layout and section size differ"); \
+#define DRAVOLIN_SECTION(Layout, index, prefix)                                    \
+  template <>                                                                      \
+  struct SectionTraits<Layout> {                                                   \
+    static constexpr SectionIndex kIndex = index;                                  \
+    static constexpr const char* kName = DRAVOLIN_##prefix##_SECTION_NAME;         \
+    static constexpr const char* kLockName = DRAVOLIN_##prefix##_WRITER_LOCK_NAME; \
+    static constexpr std::uint32_t kSize = DRAVOLIN_##prefix##_SECTION_SIZE;       \
+    static_assert(sizeof(Layout) == kSize, "layout and section size differ");      \
   }
 
-DRAVOLIN_SECTION(MainSegment, kMainSection, DRAVOLIN_MAIN_SECTION_NAME, DRAVOLIN_MAIN_SECTION_SIZE);
-DRAVOLIN_SECTION(ExceptSegment, kExceptSection, DRAVOLIN_EXCEPT_SECTION_NAME, DRAVOLIN_EXCEPT_SECTION_SIZE);
-DRAVOLIN_SECTION(QmvSegment, kQmvSection, DRAVOLIN_QMV_SECTION_NAME, DRAVOLIN_QMV_SECTION_SIZE);
-DRAVOLIN_SECTION(AdminLogSegment, kAdminLogSection, DRAVOLIN_ADMINLOG_SECTION_NAME,
-                 DRAVOLIN_ADMINLOG_SECTION_SIZE);
+DRAVOLIN_SECTION(MainSegment, kMainSection, MAIN);
+DRAVOLIN_SECTION(ExceptSegment, kExceptSection, EXCEPT);
+DRAVOLIN_SECTION(QmvSegment, kQmvSection, QMV);
+DRAVOLIN_SECTION(AdminLogSegment, kAdminLogSection, ADMINLOG);
 
 #undef DRAVOLIN_SECTION
 

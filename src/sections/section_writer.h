@@ -1,41 +1,31 @@
-// Serialises the writers of one section across processes.
+// How a call uses a section: SectionView for a call's use of its view,
+// SectionWriter for a writer, which also holds the section's writer lock.
 //
 // The layouts have no lock word and must not change, so each section has a
 // named kernel mutex beside it. Every operation that changes a table, a list
-// or a text takes it once for the whole operation; readers take nothing, and
-// a single aligned 32-bit store (a count refresh, an option slot) needs none.
-//
-// When the wait times out, the writer changes nothing and the export returns
-// its failure value: a writer never writes unlocked. A mutex whose holder
-// died is taken over; the dead holder may have left one entry half written,
-// which every reader already tolerates because sections are untrusted input.
+// or a text takes it once, for its table writes only; readers take nothing,
+// and a single aligned 32-bit store (a count refresh, an option slot) needs
+// none. When the wait times out, the writer changes nothing and the export
+// answers its failure value: a writer never writes unlocked. An operation
+// that needs two locks takes them in SectionIndex order. A mutex whose
+// holder died is taken over, after the section is mended (integrity.h).
 #pragma once
 
-#include "library_state.h"
+#include "sections/integrity.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
-// The longest writer holds the lock for a sweep that probes up to 255
-// processes (about 80 us each under Wine, 20 ms in all) or for one window
-// scan. Two seconds is a hundred times that: a wait this long means that
-// the holder is suspended or hung, not busy.
-constexpr std::uint32_t kWriterLockTimeoutMs = 2000;
-
 template <typename Layout>
-class SectionWriter {
+class SectionView {
  public:
-  // Attaches the section and takes its writer lock; empty on either failure.
-  explicit SectionWriter(LibraryState& state) : state_(state) {
-    Layout* view = state.Attach<Layout>();
-    if (view == nullptr) return;
-    const LockWait wait = state.AcquireWriterLock(kIndex);
-    if (wait == LockWait::kAcquired || wait == LockWait::kAbandoned) view_ = view;
+  explicit SectionView(LibraryState& state, ViewMode mode = ViewMode::kAttach)
+      : state_(state), view_(static_cast<Layout*>(state.EnterView(kIndex, mode))) {}
+  ~SectionView() {
+    if (view_ != nullptr) state_.LeaveView(kIndex);
   }
-  ~SectionWriter() {
-    if (view_ != nullptr) state_.ReleaseWriterLock(kIndex);
-  }
-  SectionWriter(const SectionWriter&) = delete;
-  SectionWriter& operator=(const SectionWriter&) = delete;
+  SectionView(const SectionView&) = delete;
+  SectionView& operator=(const SectionView&) = delete;
 
   explicit operator bool() const { return view_ != nullptr; }
   Layout* operator->() const { return view_; }
@@ -45,7 +35,36 @@ class SectionWriter {
  private:
   static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;
   LibraryState& state_;
-  Layout* view_ = nullptr;
+  Layout* view_;
+};
+
+template <typename Layout>
+class SectionWriter {
+ public:
+  // Attaches the section (or, in kHeldOnly mode, uses the view the process
+  // holds) and takes its writer lock; empty on either failure.
+  explicit SectionWriter(LibraryState& state, ViewMode mode = ViewMode::kAttach) : state_(state), view_(state, mode) {
+    if (!view_) return;
+    const LockWait wait = state.AcquireWriterLock(kIndex);
+    if (wait == LockWait::kAbandoned) MendSection(*view_);
+    locked_ = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  }
+  ~SectionWriter() {
+    if (locked_) state_.ReleaseWriterLock(kIndex);
+  }
+  SectionWriter(const SectionWriter&) = delete;
+  SectionWriter& operator=(const SectionWriter&) = delete;
+
+  explicit operator bool() const { return locked_; }
+  Layout* operator->() const { return view_.get(); }
+  Layout& operator*() const { return *view_; }
+  Layout* get() const { return view_.get(); }
+
+ private:
+  static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;
+  LibraryState& state_;
+  SectionView<Layout> view_;
+  bool locked_ = false;
 };
 
 }  // namespace dravolin

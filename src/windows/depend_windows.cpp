@@ -1,6 +1,7 @@
 #include "windows/depend_windows.h"
 
-#include "sections/shared_memory.h"
+#include "dravolin/results.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -12,9 +13,11 @@ constexpr std::uint32_t kNoWindowObject = 0;
 bool InUse(const DependWindowEntry& e) { return Load(e.Kind) != DRAVOLIN_WINDOW_KIND_FREE; }
 
 // The slot for a new entry: the lowest free or stale one below the count,
-// else the next one above it; -1 when all 100 hold live windows.
-int FindWindowSlot(Os& os, MainSegment& main) {
-  const int count = ReadDependWindowCount(&main);
+// else the next one above it; -1 when all 100 hold live windows. The count
+// grows before the entry is written: a writer killed in between leaves an
+// all-zero, free entry below it.
+int FindWindowSlot(WindowOs& os, MainSegment& main) {
+  const int count = ReadDependWindowCount(main);
   for (int i = 0; i < count; ++i) {
     const DependWindowEntry& e = main.DependWindowEntries[i];
     if (!InUse(e) || !os.IsWindow(Load(e.Window))) {
@@ -30,41 +33,42 @@ int FindWindowSlot(Os& os, MainSegment& main) {
 
 }  // namespace
 
-int ReadDependWindowCount(const MainSegment* main) {
-  return main == nullptr ? 0 : ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
+int ReadDependWindowCount(const MainSegment& main) {
+  return ClampedCount(main.DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
 }
 
-int FindDependWindow(const MainSegment* main, WindowHandle window) {
+int FindDependWindow(const MainSegment& main, WindowHandle window) {
   const int count = ReadDependWindowCount(main);
   for (int i = 0; i < count; ++i) {
-    const DependWindowEntry& e = main->DependWindowEntries[i];
+    const DependWindowEntry& e = main.DependWindowEntries[i];
     if (InUse(e) && Load(e.Window) == window) return i + 1;
   }
   return 0;
 }
 
-std::int32_t AddDependWindow(Os& os, MainSegment& main, WindowHandle window, std::uint32_t pid, std::int32_t kind) {
-  if (FindDependWindow(&main, window) != 0) return 0;
+std::int32_t AddDependWindow(WindowOs& os, MainSegment& main, WindowHandle window, std::uint32_t pid,
+                             std::int32_t kind) {
+  if (FindDependWindow(main, window) != 0) return DRAVOLIN_OK;
   const int slot = FindWindowSlot(os, main);
-  if (slot < 0) return kWindowTableFull;
+  if (slot < 0) return DRAVOLIN_WINDOW_TABLE_FULL;
   DependWindowEntry entry{};
   entry.ProcessId = pid;
   entry.Kind = kind;
   entry.Window = window;
   entry.WindowObject = kNoWindowObject;
   main.DependWindowEntries[slot] = entry;
-  return 0;
+  return DRAVOLIN_OK;
 }
 
-void RemoveDependWindow(MainSegment* main, WindowHandle window) {
+void RemoveDependWindow(MainSegment& main, WindowHandle window) {
   const int slot = FindDependWindow(main, window);
-  if (slot != 0) Store(main->DependWindowEntries[slot - 1].Kind, DRAVOLIN_WINDOW_KIND_FREE);
+  if (slot != 0) Store(main.DependWindowEntries[slot - 1].Kind, DRAVOLIN_WINDOW_KIND_FREE);
 }
 
-void RemoveProcessWindows(MainSegment* main, std::uint32_t pid) {
+void RemoveProcessWindows(MainSegment& main, std::uint32_t pid) {
   const int count = ReadDependWindowCount(main);
   for (int i = 0; i < count; ++i) {
-    DependWindowEntry& e = main->DependWindowEntries[i];
+    DependWindowEntry& e = main.DependWindowEntries[i];
     if (InUse(e) && Load(e.ProcessId) == pid) Store(e.Kind, DRAVOLIN_WINDOW_KIND_FREE);
   }
 }

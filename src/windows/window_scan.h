@@ -1,42 +1,57 @@
 // The scan that records a registered process's main window: its first
 // visible top-level window in enumeration order, or that window's owner.
+//
+// It runs in two halves so that the window calls stay outside the writer
+// lock: ChooseMainWindow takes the snapshot and picks the window, and
+// RecordMainWindow, under the lock, writes the table.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "dravolin/layout.h"
-#include "platform/os.h"
+#include "platform/window_os.h"
 
 namespace dravolin {
 
-constexpr std::int32_t kNoTopLevelWindow = 104;
-constexpr std::uint32_t kEveryProcess = 0xFFFFFFFFu;
+constexpr std::int32_t kNoTopLevelWindow = 104;  // the process owns no top-level window
+constexpr std::uint32_t kEveryProcess = 0xFFFFFFFFU;
 
 // A snapshot of the top-level windows of one process (or of all, for
 // kEveryProcess), in the order the system enumerates them.
 class SystemWindowInformation {
  public:
-  struct _WINDOW_INFO {
+  struct WindowInfo {
     std::uint32_t ProcessId;
     WindowHandle Window;
   };
 
-  SystemWindowInformation(Os& os, std::uint32_t process_filter, bool refresh);
-  std::int32_t Refresh();
-  const std::vector<_WINDOW_INFO>& WindowList() const { return windows_; }
+  SystemWindowInformation(WindowOs& os, std::uint32_t process_filter, bool refresh);
+  void Refresh();
+  const std::vector<WindowInfo>& WindowList() const { return windows_; }
 
  private:
   static bool CollectWindow(WindowHandle window, void* self);
 
-  Os& os_;
+  WindowOs& os_;
   std::uint32_t process_filter_;
-  std::vector<_WINDOW_INFO> windows_;
+  std::vector<WindowInfo> windows_;
 };
 
-// 104 when the process has no top-level window; else the result of the one
-// addition made (0, or 105 when the table is full), or 0 when no window
-// qualified. The entry is recorded under pid exactly as passed.
-std::int32_t ScanProcessWindows(Os& os, MainSegment& main, std::uint32_t pid, std::int32_t kind);
+struct MainWindowChoice {
+  std::int32_t status = 0;  // kNoTopLevelWindow, or 0
+  WindowHandle target = 0;  // 0: no window qualified
+};
+
+MainWindowChoice ChooseMainWindow(WindowOs& os, std::uint32_t pid);
+
+// 104 when the process had no top-level window; else the result of the one
+// addition made (DRAVOLIN_OK, or DRAVOLIN_WINDOW_TABLE_FULL), or 0 when no
+// window qualified. The entry is recorded under pid exactly as passed.
+std::int32_t RecordMainWindow(WindowOs& os, MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid,
+                              std::int32_t kind);
+
+// Both halves at once.
+std::int32_t ScanProcessWindows(WindowOs& os, MainSegment& main, std::uint32_t pid, std::int32_t kind);
 
 }  // namespace dravolin

@@ -71,8 +71,8 @@ TEST_F(AdminLogTest, ThreeWaysOfDeleting) {
 
   DelAdminLog(p.state, them, 1, "name", "code");  // full key: first match only
   EXPECT_EQ(Listed(), (std::vector<int>{46, 48, 49}));
-  Set(them, 1, "NAME", "CODE");                   // back into 47
-  DelAdminLog(p.state, 0, 1, "Name", "Code");     // text key across processes
+  Set(them, 1, "NAME", "CODE");                // back into 47
+  DelAdminLog(p.state, 0, 1, "Name", "Code");  // text key across processes
   EXPECT_EQ(Listed(), (std::vector<int>{46, 48}));
   DelAdminLog(p.state, them, 0, "ignored", "ignored");  // key number 0: every record of the process
   EXPECT_EQ(Listed(), (std::vector<int>{48}));
@@ -96,7 +96,8 @@ TEST_F(AdminLogTest, ListingFreesRecordsOfEndedProcessesOnly) {
 
 TEST_F(AdminLogTest, TextsAreBoundedAndNullsSafe) {
   const std::string huge(10000, 'h');
-  ASSERT_EQ(SetAdminLog(p.state, me(), 1, {huge.c_str(), huge.c_str(), "k", huge.c_str(), "c", huge.c_str()}, nullptr), 0);
+  ASSERT_EQ(SetAdminLog(p.state, me(), 1, {huge.c_str(), huge.c_str(), "k", huge.c_str(), "c", huge.c_str()}, nullptr),
+            0);
   const AdminLogRecord& r = log().AdminLogRecords[49];
   EXPECT_EQ(std::strlen(r.LogShortText), 19u);
   EXPECT_EQ(std::strlen(r.LogMediumText), 99u);

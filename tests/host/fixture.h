@@ -5,16 +5,18 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
-#include "library_state.h"
-#include "platform/sim/sim_os.h"
+#include "dravolin/results.h"
+#include "platform/sim/sim_process.h"
+#include "sections/library_state.h"
 
 namespace dravolin::testing {
 
 // A simulated process with the library loaded in it.
 struct Process {
   explicit Process(sim::SimKernel& kernel, std::string exe = "C:\\Program Files\\App\\app.exe")
-      : os(kernel, std::move(exe)), state(os) {}
+      : os(kernel, std::move(exe)), state(os.platform()) {}
   sim::SimProcess os;  // declared first: it outlives the state that uses it
   LibraryState state;
   std::uint32_t pid() const { return os.pid(); }

@@ -12,7 +12,7 @@
 #include "protect/protected_processes.h"
 #include "protect/qmv_processes.h"
 #include "protect/scalar_settings.h"
-#include "windows/window_registration.h"
+#include "windows/windows_by_handle.h"
 
 namespace dravolin::testing {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "manager/manager_command.h"
+#include "manager/manager_presence.h"
 #include "manager/manager_service.h"
 #include "manager/options.h"
 #include "manager/registry_store.h"
@@ -14,12 +15,12 @@ class ManagerServiceTest : public SimTest {
  protected:
   Process& service = Spawn("C:\\Program Files\\Dravolin\\NorvikMng.exe");
   ManagerRequest Valid(std::int32_t command, std::int32_t value = 0) {
-    return BuildManagerRequest(command, kPersistedRoot, kPersistedKey, kPersistedValue, value, nullptr,
-                               kValueKindDword);
+    return BuildManagerRequest(command, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE,
+                               value, nullptr, kValueKindDword);
   }
   ManagerRequest Handle(const void* bytes, std::size_t size) {
     ManagerRequest reply;
-    HandleManagerRequest(service.os, bytes, size, reply);
+    HandleManagerRequest(service.os.registry, bytes, size, reply);
     return reply;
   }
   ManagerRequest Handle(const ManagerRequest& r) { return Handle(&r, sizeof r); }
@@ -31,7 +32,7 @@ TEST_F(ManagerServiceTest, SetsAndGetsTheOneValue) {
   EXPECT_EQ(reply.Status, 0);
   EXPECT_EQ(reply.IntValue, 42);
   EXPECT_EQ(reply.Trailer, 2017);
-  EXPECT_STREQ(reply.KeyPath, kPersistedKey);
+  EXPECT_STREQ(reply.KeyPath, DRAVOLIN_PERSISTED_KEY);
 }
 
 TEST_F(ManagerServiceTest, RefusesEverythingElse) {

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "manager/manager_command.h"
+#include "manager/manager_presence.h"
 #include "manager/options.h"
 #include "manager/registry_store.h"
 #include "manager/version_info.h"
@@ -26,7 +27,8 @@ class ManagerTest : public SimTest {
  protected:
   Process& p = Spawn();
   std::int32_t Store(const char* root, std::int32_t value, const char* text, std::int32_t kind) {
-    return StoreValueInRegistry(p.os, root, "Software\\Halvex\\Vantaline", "QDependExcute", value, text, kind);
+    return StoreValueInRegistry(p.os.registry, root, DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE, value, text,
+                                kind);
   }
   // A version resource with one translation and its ProductVersion.
   void Versioned(const std::string& path, const std::string& version, std::uint32_t translation = 0x04B00409) {
@@ -36,13 +38,11 @@ class ManagerTest : public SimTest {
     kernel.version_resources[path] = {{"\\VarFileInfo\\Translation", Words({translation})},
                                       {std::string(prefix) + "ProductVersion", Bytes(version)}};
   }
-  void InstallManager() {
-    kernel.files.insert(std::string(kDir) + "\\norvikmng.exe");
-  }
+  void InstallManager() { kernel.files.insert(std::string(kDir) + "\\norvikmng.exe"); }
   // A manager that answers gets with `value` and counts what it saw.
   void ServeManager(std::int32_t value, std::int32_t status = 0) {
-    kernel.pipes[kManagerPipeName] = [this, value, status](const void* in, std::uint32_t size, void* out,
-                                                            std::uint32_t) {
+    kernel.pipes[DRAVOLIN_MANAGER_PIPE_NAME] = [this, value, status](const void* in, std::uint32_t size, void* out,
+                                                                     std::uint32_t) {
       std::memcpy(&last_request, in, sizeof last_request);
       EXPECT_EQ(size, sizeof(ManagerRequest));
       ManagerRequest reply = last_request;
@@ -59,11 +59,11 @@ TEST_F(ManagerTest, RegistryStoreCreatesTheKeyAndReadsBack) {
   EXPECT_EQ(Store("HKEY_LOCAL_MACHINE", 77, nullptr, kValueKindDword), kRegistryDone);
   EXPECT_EQ(kernel.registry[kKey]["qdependexcute"], Words({77}));
   std::int32_t value = 0;
-  EXPECT_EQ(LoadValueFromRegistry(p.os, "HKEY_LOCAL_MACHINE", "Software\\Halvex\\Vantaline", "QDependExcute",
-                                  &value, nullptr, kValueKindDword),
+  EXPECT_EQ(LoadValueFromRegistry(p.os.registry, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY,
+                                  DRAVOLIN_PERSISTED_VALUE, &value, nullptr, kValueKindDword),
             kRegistryDone);
   EXPECT_EQ(value, 77);
-  EXPECT_EQ(LoadValueFromRegistry(p.os, "HKEY_LOCAL_MACHINE", "Software\\Halvex\\Vantaline", "Missing", &value,
+  EXPECT_EQ(LoadValueFromRegistry(p.os.registry, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY, "Missing", &value,
                                   nullptr, kValueKindDword),
             kRegistryDone);
   EXPECT_EQ(value, -1);
@@ -73,12 +73,12 @@ TEST_F(ManagerTest, RegistryStoreResultCodes) {
   EXPECT_EQ(Store("hkey_local_machine", 1, nullptr, kValueKindDword), kKeyUnavailable);
   EXPECT_EQ(Store("HKEY_LOCAL_MACHINE", 1, nullptr, 102), kUnknownValueKind);
   std::int32_t untouched = 5;
-  EXPECT_EQ(LoadValueFromRegistry(p.os, "HKEY_LOCAL_MACHINE", "K", "V", &untouched, nullptr, 102),
+  EXPECT_EQ(LoadValueFromRegistry(p.os.registry, "HKEY_LOCAL_MACHINE", "K", "V", &untouched, nullptr, 102),
             kUnknownValueKind);
   kernel.refused_keys.insert(kKey);
   EXPECT_EQ(Store("HKEY_LOCAL_MACHINE", 1, nullptr, kValueKindDword), kKeyUnavailable);
-  EXPECT_EQ(LoadValueFromRegistry(p.os, "HKEY_LOCAL_MACHINE", "Software\\Halvex\\Vantaline", "QDependExcute",
-                                  &untouched, nullptr, kValueKindDword),
+  EXPECT_EQ(LoadValueFromRegistry(p.os.registry, DRAVOLIN_PERSISTED_ROOT, DRAVOLIN_PERSISTED_KEY,
+                                  DRAVOLIN_PERSISTED_VALUE, &untouched, nullptr, kValueKindDword),
             kKeyUnavailable);
   EXPECT_EQ(untouched, 5);
   kernel.refused_keys.clear();
@@ -94,8 +94,8 @@ TEST_F(ManagerTest, TextValuesAreAlways256Bytes) {
   EXPECT_EQ(std::memcmp(stored.data(), "abc\0\0", 5), 0);
   ASSERT_EQ(Store("HKEY_CURRENT_USER", 0, std::string(300, 't').c_str(), kValueKindText), kRegistryDone);
   char text[256];
-  LoadValueFromRegistry(p.os, "HKEY_CURRENT_USER", "Software\\Halvex\\Vantaline", "QDependExcute", nullptr, text,
-                        kValueKindText);
+  LoadValueFromRegistry(p.os.registry, "HKEY_CURRENT_USER", DRAVOLIN_PERSISTED_KEY, DRAVOLIN_PERSISTED_VALUE, nullptr,
+                        text, kValueKindText);
   EXPECT_EQ(std::string(text), std::string(255, 't'));
 }
 
@@ -103,15 +103,17 @@ TEST_F(ManagerTest, DirectoryOfPath) {
   const struct {
     const char* path;
     const char* directory;
-  } cases[] = {{"C:\\Dir\\Lib.dll", "C:\\Dir"}, {"Lib.dll", "Lib.dll"}, {"\\Lib.dll", "\\Lib.dll"},
+  } cases[] = {{"C:\\Dir\\Lib.dll", "C:\\Dir"},
+               {"Lib.dll", "Lib.dll"},
+               {"\\Lib.dll", "\\Lib.dll"},
                {"C:\\A\\B\\Lib.dll", "C:\\A\\B"}};
   for (const auto& c : cases) EXPECT_EQ(DirectoryOfPath(c.path), c.directory) << c.path;
 }
 
 TEST_F(ManagerTest, ManagerIsInstalledUnderAnyOfItsThreeNames) {
-  EXPECT_EQ(IsManagerInstalled(p.os), 0);
+  EXPECT_EQ(IsManagerInstalled(p.os.processes, p.os.files), 0);
   kernel.files.insert(std::string(kDir) + "\\norviksystem.exe");
-  EXPECT_EQ(IsManagerInstalled(p.os), 1);
+  EXPECT_EQ(IsManagerInstalled(p.os.processes, p.os.files), 1);
 }
 
 TEST_F(ManagerTest, ProductVersionsCompareByteByByte) {
@@ -119,20 +121,25 @@ TEST_F(ManagerTest, ProductVersionsCompareByteByByte) {
     const char* local;
     const char* installed;
     int newer;
-  } cases[] = {{"2.0.0.1", "2.0.0.0", 1}, {"2.0.0.9", "2.0.0.10", 1}, {"2.0.0.10", "2.0.0.9", 0},
-               {"1.0", "1.0", 0},         {"", "1.0", 0},            {"2.0", "2.0.1", 0},
+  } cases[] = {{"2.0.0.1", "2.0.0.0", 1},
+               {"2.0.0.9", "2.0.0.10", 1},
+               {"2.0.0.10", "2.0.0.9", 0},
+               {"1.0", "1.0", 0},
+               {"", "1.0", 0},
+               {"2.0", "2.0.1", 0},
                {"2.0.1", "2.0", 1}};
   for (const auto& c : cases) {
     Versioned("c:\\a.exe", c.local);
     Versioned("c:\\b.exe", c.installed);
-    EXPECT_EQ(IsProductVersionGreater(p.os, "C:\\a.exe", "C:\\b.exe"), c.newer) << c.local << " vs " << c.installed;
+    EXPECT_EQ(IsProductVersionGreater(p.os.files, "C:\\a.exe", "C:\\b.exe"), c.newer)
+        << c.local << " vs " << c.installed;
   }
-  EXPECT_EQ(IsProductVersionGreater(p.os, "C:\\a.exe", "C:\\missing.exe"), 1) << "a missing b reads empty";
-  EXPECT_EQ(IsProductVersionGreater(p.os, "C:\\missing.exe", "C:\\b.exe"), 0);
+  EXPECT_EQ(IsProductVersionGreater(p.os.files, "C:\\a.exe", "C:\\missing.exe"), 1) << "a missing b reads empty";
+  EXPECT_EQ(IsProductVersionGreater(p.os.files, "C:\\missing.exe", "C:\\b.exe"), 0);
 }
 
 TEST_F(ManagerTest, InstalledCopyIsLookedForInTheWow64DirectoryOn64BitWindows) {
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   Versioned(std::string(kDir) + "\\norvikbsystem.exe", "2.0");
   Versioned("c:\\windows\\system32\\norviksystem.exe", "2.0");
   EXPECT_EQ(command.IsLocalCopyNewer(), 0);
@@ -146,11 +153,10 @@ TEST_F(ManagerTest, InstalledCopyIsLookedForInTheWow64DirectoryOn64BitWindows) {
 }
 
 TEST_F(ManagerTest, NotInstalledSendsNothingAndGetYieldsZero) {
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kManagerNotInstalled);
   std::int32_t value = 9;
-  EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword),
-            kManagerNotInstalled);
+  EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), kManagerNotInstalled);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(kernel.pipe_calls, 0);
 }
@@ -158,7 +164,7 @@ TEST_F(ManagerTest, NotInstalledSendsNothingAndGetYieldsZero) {
 TEST_F(ManagerTest, AnsweringManagerGivesItsValue) {
   InstallManager();
   ServeManager(7);
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   std::int32_t value = 0;
   EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), 0);
   EXPECT_EQ(value, 7);
@@ -172,14 +178,15 @@ TEST_F(ManagerTest, ServerThatIsNotTheManagerGetsNothing) {
   ServeManager(666);
   for (const char* impostor : {"C:\\Users\\Public\\NorvikMng.exe", "C:\\Program Files\\Dravolin\\other.exe"}) {
     kernel.pipe_server_image = impostor;
-    CNorvikCmd command(p.os);
+    CNorvikCmd command(p.os.platform());
     std::int32_t value = 1;
     EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), kNoAnswer);
     EXPECT_EQ(value, 0) << impostor;
   }
-  for (const char* manager : {"c:\\program files\\dravolin\\NORVIKSYSTEM.EXE", "C:\\windows\\system32\\NorvikSystem.exe"}) {
+  for (const char* manager :
+       {"c:\\program files\\dravolin\\NORVIKSYSTEM.EXE", "C:\\windows\\system32\\NorvikSystem.exe"}) {
     kernel.pipe_server_image = manager;
-    CNorvikCmd command(p.os);
+    CNorvikCmd command(p.os.platform());
     std::int32_t value = 1;
     EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), 0) << manager;
     EXPECT_EQ(value, 666);
@@ -192,7 +199,7 @@ TEST_F(ManagerTest, MissingPipeMeansOneLaunchAndTwoExchanges) {
     EXPECT_EQ(params, "0");
     return true;  // starts, but creates no pipe
   };
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(kernel.pipe_calls, 2);
   EXPECT_EQ(kernel.elevated_starts, 1);
@@ -201,7 +208,7 @@ TEST_F(ManagerTest, MissingPipeMeansOneLaunchAndTwoExchanges) {
 TEST_F(ManagerTest, DeclinedElevationStillMakesTheSecondExchange) {
   InstallManager();
   kernel.on_elevated_start = [](const std::string&, const std::string&) { return false; };
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   std::int32_t value = 3;
   EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(value, 0);
@@ -217,7 +224,7 @@ TEST_F(ManagerTest, NewerLocalCopyLaunchesBeforeTheOnlyExchange) {
     pipe_calls_at_launch = kernel.pipe_calls;
     return true;
   };
-  CNorvikCmd command(p.os);
+  CNorvikCmd command(p.os.platform());
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(pipe_calls_at_launch, 0);
   EXPECT_EQ(kernel.pipe_calls, 1) << "a failed exchange is not repeated";
@@ -290,7 +297,7 @@ class VersionInfoTest : public ManagerTest {
       std::snprintf(key, sizeof key, "\\StringFileInfo\\%04X%04X\\ProductVersion", t & 0xFFFF, t >> 16);
       r[key] = Bytes(key + 16);  // the version text names its own translation
     }
-    CFileVersionInfo info(p.os);
+    CFileVersionInfo info(p.os.files);
     EXPECT_EQ(info.LoadFromFile("C:\\v.exe"), 1);
     return info.GetProductVersion().substr(0, 8);
   }
@@ -305,13 +312,12 @@ TEST_F(VersionInfoTest, TranslationOrderOfChoice) {
 }
 
 TEST_F(VersionInfoTest, MissingPartsLeaveFieldsEmpty) {
-  CFileVersionInfo info(p.os);
+  CFileVersionInfo info(p.os.files);
   EXPECT_EQ(info.LoadFromFile("C:\\none.exe"), 0);
   EXPECT_EQ(info.GetProductVersion(), "");
-  kernel.version_resources["c:\\short.exe"] = {
-      {"\\", std::vector<std::uint8_t>(40, 1)},
-      {"\\VarFileInfo\\Translation", Words({0x04B00409})},
-      {"\\StringFileInfo\\040904B0\\CompanyName", Bytes("Halvex")}};
+  kernel.version_resources["c:\\short.exe"] = {{"\\", std::vector<std::uint8_t>(40, 1)},
+                                               {"\\VarFileInfo\\Translation", Words({0x04B00409})},
+                                               {"\\StringFileInfo\\040904B0\\CompanyName", Bytes("Halvex")}};
   EXPECT_EQ(info.LoadFromFile("C:\\short.exe"), 1);
   for (std::uint8_t b : info.FixedInfo) ASSERT_EQ(b, 0) << "a fixed record that is not 52 bytes is ignored";
   EXPECT_EQ(info.CompanyName, "Halvex");

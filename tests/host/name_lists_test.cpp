@@ -11,7 +11,6 @@ namespace {
 class MatchRuleTest : public SimTest {};
 
 TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
-  Process& p = Spawn();
   struct Case {
     int code_page;
     const char* entry;
@@ -20,22 +19,26 @@ TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
   } cases[] = {
       {1252, "Notepad.exe", "c:\\windows\\notepad.EXE", true},
       {1252, "Notepad.exe", "MyNotepad.exe.bak", true},
-      {1252, "Notepad.exe", "notepad", false},  // the entry is longer than the name
-      {1252, "", "anything", false},            // an empty entry never matches
+      {1252, "Notepad.exe", "notepad", false},   // the entry is longer than the name
+      {1252, "", "anything", false},             // an empty entry never matches
       {1252, "\xC4pfel", "\xE4PFEL.exe", true},  // Latin-1 capitals fold in 1252
       {1252, "\\", "\x83\\", true},              // single-byte: every byte is a character
       // Shift-JIS: 0x83 leads a double-byte character whose trail is 0x5C ('\').
-      {932, "\\", "\x83\\", false},              // a match never begins at a trail byte
+      {932, "\\", "\x83\\", false},  // a match never begins at a trail byte
       {932, "\\", "\x83\\\\", true},
       // The trail byte 0x41 looks like 'A' and must not be lowered.
       {932, "\x83\x61", "\x83\x41", false},
       {932, "\x83\x41", "x\x83\x41y", true},
       {932, "a", "\x83\x41", false},
-      {932, "ab", "\x83\x41" "AB", true},
+      {932, "ab",
+       "\x83\x41"
+       "AB",
+       true},
   };
   for (const Case& c : cases) {
-    kernel.code_page = c.code_page;
-    EXPECT_EQ(ListEntryMatches(p.os, c.entry, c.name), c.matches)
+    kernel.code_page = c.code_page;  // a process's code page is fixed at its start
+    Process& p = Spawn();
+    EXPECT_EQ(ListEntryMatches(p.state.ansi_case(), c.entry, c.name), c.matches)
         << "cp " << c.code_page << " entry '" << c.entry << "' name '" << c.name << "'";
   }
 }
@@ -167,8 +170,7 @@ TEST_F(CursorListTest, EmptyInsertBlanksTheSlotAtTheCursor) {
 
 TEST_F(CursorListTest, WrapKeepsCountAt254AndNeverTouchesTheLastSlot) {
   std::memset(ex().InjectExcept.Names[254].Text, 'Z', 260);
-  for (int i = 0; i < 600; ++i)
-    InsertName(p.state, NameList::kInjectExcept, ("n" + std::to_string(i) + "#").c_str());
+  for (int i = 0; i < 600; ++i) InsertName(p.state, NameList::kInjectExcept, ("n" + std::to_string(i) + "#").c_str());
   EXPECT_EQ(ex().InjectExcept.Count, 254);
   EXPECT_EQ(ex().InjectExcept.Next, 600 % 254);
   EXPECT_EQ(ex().InjectExcept.Names[254].Text[0], 'Z');

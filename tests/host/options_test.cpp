@@ -37,7 +37,7 @@ TEST_F(OptionsTest, PlainSlotsLieAtTheirOffsets) {
 
 TEST_F(OptionsTest, UnknownCodesChangeNothing) {
   const std::string before(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
-  for (std::int32_t code : {999, 1021, 1003 * 0, -1}) Set(code, 5);
+  for (std::int32_t code : {999, 1021, 0, -1}) Set(code, 5);
   EXPECT_EQ(before, std::string(reinterpret_cast<char*>(&main()), sizeof(MainSegment)));
   EXPECT_EQ(Get(999), 0);
   EXPECT_EQ(Get(1021), 0);

@@ -171,7 +171,7 @@ TEST_F(ProtectedProcessesTest, ExceptListedExecutableIsNeverProtected) {
   EXPECT_EQ(GetProtectFlag(exempt.state), 0);
   EXPECT_EQ(GetProtectFlag(injected.state), 0);
   EXPECT_EQ(GetProtectFlag(p.state), 1);
-  EXPECT_STREQ(exempt.state.own_module_path, "C:\\Tools\\Recorder.exe");
+  EXPECT_STREQ(exempt.state.OwnModulePath(), "C:\\Tools\\Recorder.exe");
 }
 
 TEST_F(ProtectedProcessesTest, UnattachableSectionAnswersOneAndCachesIt) {

@@ -22,8 +22,10 @@ TEST_F(QmvTest, FreshSettingsReadEmptyAndZero) {
     std::int32_t value = 99;
     std::strcpy(text, "junk");
     ASSERT_EQ(GetQmvPolicy(p.state, code, &value, text), 0);
-    if (code == 1000 || code == 1002) EXPECT_STREQ(text, "");
-    else EXPECT_EQ(value, 0) << code;
+    if (code == 1000 || code == 1002)
+      EXPECT_STREQ(text, "");
+    else
+      EXPECT_EQ(value, 0) << code;
   }
 }
 
@@ -153,7 +155,7 @@ TEST_F(QmvProcessesTest, UnattachableSectionCachesOne) {
   EXPECT_EQ(AddQmvDepend(q.state, 5), 1);
   EXPECT_EQ(DelQmvDepend(q.state, 5), 1);
   EXPECT_EQ(GetQmvProtectFlag(q.state, 1), 1);
-  EXPECT_EQ(q.state.qmv_protect_flag_cache.flag, 1);
+  EXPECT_EQ(q.state.qmv_protect_flag_cache.cached_flag, 1);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(SectionsTest, MapFailureLeavesProcessUnattachedAndRetriesLater) {
 TEST_F(SectionsTest, WriterGivesUpWhenTheLockIsHeldElsewhere) {
   Process& p = Spawn();
   ASSERT_EQ(SetDomain(p.state, "before"), 0);
-  kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_SECTION_NAME "#writer");
+  kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
   EXPECT_EQ(SetDomain(p.state, "after"), 1);
   char out[260];
   ASSERT_EQ(GetDomain(p.state, out), 0) << "readers take no lock";

@@ -4,8 +4,8 @@
 #include "fixture.h"
 #include "sections/section_writer.h"
 #include "windows/depend_windows.h"
-#include "windows/window_registration.h"
 #include "windows/window_scan.h"
+#include "windows/windows_by_handle.h"
 
 namespace dravolin::testing {
 namespace {
@@ -15,12 +15,12 @@ class WindowTableTest : public SimTest {
   Process& p = Spawn();
   MainSegment& main() { return *p.state.Attach<MainSegment>(); }
   const DependWindowEntry& entry(int i) { return main().DependWindowEntries[i]; }
-  std::int32_t Scan(std::uint32_t pid) { return ScanProcessWindows(p.os, main(), pid, 6); }
+  std::int32_t Scan(std::uint32_t pid) { return ScanProcessWindows(p.os.windows, main(), pid, 6); }
 };
 
 TEST_F(WindowTableTest, FirstAdditionWritesSlotZero) {
   const WindowHandle w = kernel.AddWindow(p.pid());
-  EXPECT_EQ(FindDependWindow(&main(), w), 0);
+  EXPECT_EQ(FindDependWindow(main(), w), 0);
   ASSERT_EQ(AddDependHwnd(p.state, w), 0);
   EXPECT_EQ(main().DependWindowCount, 1);
   EXPECT_EQ(main().DependWindowCursor, 0);
@@ -60,7 +60,7 @@ TEST_F(WindowTableTest, FullTableAnswers105UntilAWindowIsDestroyed) {
     ASSERT_EQ(AddDependHwnd(p.state, h), 0);
   }
   main().DependWindowCursor = 42;
-  EXPECT_EQ(AddDependHwnd(p.state, kernel.AddWindow(p.pid())), kWindowTableFull);
+  EXPECT_EQ(AddDependHwnd(p.state, kernel.AddWindow(p.pid())), DRAVOLIN_WINDOW_TABLE_FULL);
   EXPECT_EQ(main().DependWindowCount, 100);
   EXPECT_EQ(main().DependWindowCursor, 42);
   kernel.DestroyWindow(first);
@@ -69,8 +69,8 @@ TEST_F(WindowTableTest, FullTableAnswers105UntilAWindowIsDestroyed) {
 }
 
 TEST_F(WindowTableTest, NullHandlesAndUnattachedRemoval) {
-  EXPECT_EQ(DelDependHwnd(p.state, 0), kNullWindow);
-  EXPECT_EQ(AddDependHwnd(p.state, 0), kNullWindow);
+  EXPECT_EQ(DelDependHwnd(p.state, 0), DRAVOLIN_NULL_WINDOW);
+  EXPECT_EQ(AddDependHwnd(p.state, 0), DRAVOLIN_NULL_WINDOW);
   const WindowHandle w = kernel.AddWindow(p.pid());
   AddDependHwnd(p.state, w);
   Process& fresh = Spawn();
@@ -93,9 +93,9 @@ TEST_F(WindowTableTest, GarbageCountAndCursorStayInsideTheTable) {
     main().DependWindowCursor = bad;
     const WindowHandle w = kernel.AddWindow(p.pid());
     const std::int32_t r = AddDependHwnd(p.state, w);
-    EXPECT_TRUE(r == 0 || r == kWindowTableFull) << r;
+    EXPECT_TRUE(r == 0 || r == DRAVOLIN_WINDOW_TABLE_FULL) << r;
     DelDependHwnd(p.state, 0x77777777);
-    RemoveProcessWindows(&main(), 0x77777777);
+    RemoveProcessWindows(main(), 0x77777777);
     Scan(p.pid());
     EXPECT_GE(main().DependWindowCursor, bad < 0 ? 0 : INT32_MIN);
   }
@@ -147,7 +147,7 @@ TEST_F(WindowTableTest, EveryProcessScanAndRemovalUnderMinusOne) {
   EXPECT_EQ(entry(0).Window, visible);
   EXPECT_EQ(entry(0).ProcessId, kEveryProcess);
   AddDependHwnd(p.state, kernel.AddWindow(p.pid()));
-  RemoveProcessWindows(&main(), kEveryProcess);
+  RemoveProcessWindows(main(), kEveryProcess);
   EXPECT_EQ(entry(0).Kind, 0);
   EXPECT_EQ(entry(1).Kind, 2);
 }
@@ -158,7 +158,7 @@ TEST_F(WindowTableTest, RemoveProcessWindowsTakesEveryKindOfTheProcess) {
   AddDependHwnd(p.state, kernel.AddWindow(pid));
   Scan(pid);  // its first visible window is already recorded
   AddDependHwnd(p.state, kernel.AddWindow(p.pid()));
-  RemoveProcessWindows(&main(), pid);
+  RemoveProcessWindows(main(), pid);
   EXPECT_EQ(entry(0).Kind, 0);
   EXPECT_EQ(entry(1).Kind, 0);
   EXPECT_EQ(entry(2).Kind, 2);

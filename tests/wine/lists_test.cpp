@@ -53,8 +53,9 @@ TEST(Lists, SecondProcessReadsListsAndPolicyWrittenByTheFirst) {
   ASSERT_EQ(InsertInjectExceptProcess("Injected.exe"), 0);
   ASSERT_EQ(QMVInsertProtectDocumentName("secret.docx"), 0);
   ASSERT_EQ(QMVSetPolicy(1005, -7, nullptr), 0);
-  Child child("listed inject C:\\x\\injected.exe unlisted inject other.exe listed qmvdoc D:\\SECRET.DOCX "
-              "policy 1005 -7 insert clipboard Clip.exe");
+  Child child(
+      "listed inject C:\\x\\injected.exe unlisted inject other.exe listed qmvdoc D:\\SECRET.DOCX "
+      "policy 1005 -7 insert clipboard Clip.exe");
   ASSERT_EQ(child.Wait(), 0);
   EXPECT_EQ(IsClipboardExceptProcess("c:\\clip.exe"), 0);
 }

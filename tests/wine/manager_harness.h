@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "../../tools/norvikmng/manager_stats.h"
+#include "harness.h"
 
 namespace wine_test {
 
@@ -31,7 +31,7 @@ class Sandbox {
     CreateDirectoryA(dir_.c_str(), nullptr);
     Add("Dravolin.dll", "Dravolin.dll");
     Add("dravolin_child.exe", "dravolin_child.exe");
-    if (with == With::kManager) Add("NorvikMng.exe", "NorvikMng.exe");
+    if (with == With::kManager) Add(DRAVOLIN_MANAGER_EXE, DRAVOLIN_MANAGER_EXE);
   }
   ~Sandbox() {
     for (const std::string& f : files_) DeleteFileA(f.c_str());
@@ -90,7 +90,7 @@ class InstalledCopy {
   explicit InstalledCopy(const std::string& fixture) {
     char system[MAX_PATH];
     GetSystemDirectoryA(system, MAX_PATH);
-    path_ = std::string(system) + "\\NorvikSystem.exe";
+    path_ = std::string(system) + "\\" DRAVOLIN_MANAGER_INSTALLED_COPY;
     EXPECT_TRUE(CopyFileA((BuildDirectory() + "\\" + fixture).c_str(), path_.c_str(), FALSE));
   }
   ~InstalledCopy() { DeleteFileA(path_.c_str()); }
@@ -101,11 +101,9 @@ class InstalledCopy {
   std::string path_;
 };
 
-constexpr char kMachineKey[] = "Software\\Halvex\\Vantaline";
+constexpr char kMachineKey[] = DRAVOLIN_PERSISTED_KEY;
 
-inline void DeletePersistedKey() {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey);
-}
+inline void DeletePersistedKey() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey); }
 
 // Makes the persisted option's key refuse every open and create: a volatile
 // registry link to a key that does not exist. Wine cannot refuse access to
@@ -165,7 +163,7 @@ class ManagerCounters {
 };
 
 inline bool PipePresent() {
-  return WaitNamedPipeA("\\\\.\\pipe\\NorvikManage", 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+  return WaitNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
 // Stops a serving manager, if one runs, and waits until its pipe is gone.
@@ -178,7 +176,7 @@ inline void StopManager() {
 }
 
 struct ServingManager {
-  explicit ServingManager(const Sandbox& sandbox) { EXPECT_EQ(sandbox.Run("NorvikMng.exe", "0"), 0); }
+  explicit ServingManager(const Sandbox& sandbox) { EXPECT_EQ(sandbox.Run(DRAVOLIN_MANAGER_EXE, "0"), 0); }
   ~ServingManager() { StopManager(); }
 };
 

@@ -16,7 +16,7 @@ int32_t ReadPersistedValue() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return -99;
   int32_t value = -98;
   DWORD size = sizeof value;
-  RegQueryValueExA(key, "QDependExcute", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  RegQueryValueExA(key, DRAVOLIN_PERSISTED_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   return value;
 }
@@ -95,7 +95,7 @@ void ExpectLaunches(const VersionCase& c) {
   ManagerCounters counters;
   RefusedMachineKey refused;
   Sandbox box(c.name, Sandbox::With::kManager);
-  if (c.local) box.Add(c.local, "NorvikBSystem.exe");
+  if (c.local) box.Add(c.local, DRAVOLIN_MANAGER_LOCAL_COPY);
   InstalledCopy installed(c.installed);
   ServingManager manager(box);
   const int launches = counters->launches;
@@ -135,7 +135,7 @@ TEST(Manager, MissingPipeAndALaunchThatCreatesNoneGiveZero) {
   StopManager();
   RefusedMachineKey refused;
   Sandbox box("dud");
-  box.Add("fixture_no_version.exe", "NorvikMng.exe");  // starts, serves nothing
+  box.Add("fixture_no_version.exe", DRAVOLIN_MANAGER_EXE);  // starts, serves nothing
   ASSERT_FALSE(PipePresent());
   EXPECT_EQ(box.RunChild("option-set 1012 3 option-get 1012 0"), 0);
 }
@@ -161,16 +161,16 @@ ManagerRequest ValidRequest(int32_t command, int32_t value) {
   r.ValueKind = 100;
   r.IntValue = value;
   r.Status = 50;
-  std::strcpy(r.RootName, "HKEY_LOCAL_MACHINE");
+  std::strcpy(r.RootName, DRAVOLIN_PERSISTED_ROOT);
   std::strcpy(r.KeyPath, kMachineKey);
-  std::strcpy(r.ValueName, "QDependExcute");
+  std::strcpy(r.ValueName, DRAVOLIN_PERSISTED_VALUE);
   r.Trailer = 2017;
   return r;
 }
 
 bool Exchange(const void* request, DWORD size, ManagerRequest* reply) {
   DWORD read = 0;
-  return CallNamedPipeA("\\\\.\\pipe\\NorvikManage", const_cast<void*>(request), size, reply, sizeof *reply, &read,
+  return CallNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, const_cast<void*>(request), size, reply, sizeof *reply, &read,
                         5000) &&
          read == sizeof *reply;
 }
@@ -204,7 +204,8 @@ TEST(ReferenceManager, RefusesEveryRequestOutsideItsValueAndKeepsServing) {
   } const bad[] = {
       {"other root", [](ManagerRequest& r) { std::strcpy(r.RootName, "HKEY_CURRENT_USER"); }, 3002},
       {"root in lower case", [](ManagerRequest& r) { std::strcpy(r.RootName, "hkey_local_machine"); }, 3002},
-      {"Run key", [](ManagerRequest& r) { std::strcpy(r.KeyPath, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"); }, 3002},
+      {"Run key",
+       [](ManagerRequest& r) { std::strcpy(r.KeyPath, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"); }, 3002},
       {"subkey", [](ManagerRequest& r) { std::strcpy(r.KeyPath, "Software\\Halvex\\Vantaline\\Deeper"); }, 3002},
       {"other value", [](ManagerRequest& r) { std::strcpy(r.ValueName, "Debugger"); }, 3002},
       {"text kind", [](ManagerRequest& r) { r.ValueKind = 101; }, 3002},
@@ -231,7 +232,8 @@ TEST(ReferenceManager, RefusesEveryRequestOutsideItsValueAndKeepsServing) {
   EXPECT_EQ(reply.Status, 3001);
   // A client that leaves in the middle of its request.
   for (int i = 0; i < 3; ++i) {
-    HANDLE pipe = CreateFileA("\\\\.\\pipe\\NorvikManage", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe =
+        CreateFileA(DRAVOLIN_MANAGER_PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     CloseHandle(pipe);
   }

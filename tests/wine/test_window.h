@@ -14,8 +14,8 @@ inline HWND NewTestWindow(bool visible, DWORD style = WS_OVERLAPPEDWINDOW, HWND 
     return RegisterClassA(&wc);
   }();
   (void)window_class;
-  return CreateWindowExA(0, "DravolinTestWindow", "test", style | (visible ? WS_VISIBLE : 0), 10, 10, 200, 100,
-                         owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(0, "DravolinTestWindow", "test", style | (visible ? WS_VISIBLE : 0), 10, 10, 200, 100, owner,
+                         nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 }  // namespace wine_test

@@ -64,7 +64,8 @@ std::vector<const DependWindowEntry*> EntriesOf(const MainSegment* main, uint32_
 // A child that does `setup`, then reports and waits until the test ends.
 struct WindowChild {
   explicit WindowChild(const std::string& setup, const char* tag)
-      : ready(EventName(tag)), finish(EventName((std::string(tag) + ".end").c_str())),
+      : ready(EventName(tag)),
+        finish(EventName((std::string(tag) + ".end").c_str())),
         child(setup + " signal " + EventName(tag) + " wait " + EventName((std::string(tag) + ".end").c_str())) {
     EXPECT_TRUE(ready.WaitFor()) << setup;
   }
@@ -94,7 +95,10 @@ TEST(Windows, OwnedPopupRecordsItsOwner) {
   const auto windows = WindowsOf(c.child.pid());
   HWND popup = nullptr;
   for (HWND w : windows)
-    if (IsWindowVisible(w)) { popup = w; break; }
+    if (IsWindowVisible(w)) {
+      popup = w;
+      break;
+    }
   ASSERT_NE(popup, nullptr);
   ASSERT_EQ(lib.AddDepend(c.child.pid(), 1), 0);
   const auto entries = EntriesOf(lib.main, c.child.pid());
@@ -108,7 +112,10 @@ TEST(Windows, OnlyTheFirstOfSeveralVisibleWindowsAndByteExactEntry) {
   WindowChild c("windows 3 visible", "several");
   HWND first = nullptr;
   for (HWND w : WindowsOf(c.child.pid()))
-    if (IsWindowVisible(w)) { first = w; break; }
+    if (IsWindowVisible(w)) {
+      first = w;
+      break;
+    }
   ASSERT_EQ(lib.AddDepend(c.child.pid(), 4), 0);
   ASSERT_EQ(lib.main->DependWindowCount, 1);
   DependWindowEntry expected{};
@@ -189,8 +196,10 @@ int CountInvariantViolations(const MainSegment* main) {
         violations += !keys.insert(k).second;
       }
     const uint32_t pid = main->ProtectPids[r];
-    if (pid == 0) violations += nonzero != 0;
-    else violations += !pids.insert(pid).second + (nonzero == 0);
+    if (pid == 0)
+      violations += nonzero != 0;
+    else
+      violations += !pids.insert(pid).second + (nonzero == 0);
   }
   return violations;
 }
@@ -247,9 +256,8 @@ TEST(Concurrency, WindowTableStaysConsistentUnderEightWriters) {
   for (int i = 0; i < kChildren; ++i) {
     const std::string tag = EventName(("stress." + std::to_string(i)).c_str());
     done.push_back(std::make_unique<Event>(tag));
-    children.push_back(std::make_unique<Child>("stress-hwnd " + std::to_string(i) + " " +
-                                               std::to_string(kOpsPerChild) + " signal " + tag + " wait " +
-                                               EventName("stress.end")));
+    children.push_back(std::make_unique<Child>("stress-hwnd " + std::to_string(i) + " " + std::to_string(kOpsPerChild) +
+                                               " signal " + tag + " wait " + EventName("stress.end")));
   }
   for (int i = 0; i < kChildren; ++i) {
     HANDLE either[2] = {done[i]->handle(), children[i]->handle()};
@@ -267,8 +275,10 @@ TEST(Concurrency, WindowTableStaysConsistentUnderEightWriters) {
     std::set<int> model;
     for (int n = 0; n < kOpsPerChild; ++n) {
       const stress::Op op = stress::PlanOp(i, n);
-      if (op.add) model.insert(op.window);
-      else model.erase(op.window);
+      if (op.add)
+        model.insert(op.window);
+      else
+        model.erase(op.window);
     }
     const auto entries = EntriesOf(lib.main, children[i]->pid());
     violations += entries.size() != model.size();

@@ -1,37 +1,64 @@
-// The command families of dravolinctl; each subsystem's file adds its own.
+// The commands of dravolinctl, one family per file, and the parts of the
+// shared state each family shows in `status`.
 #pragma once
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "dravolin/layout.h"
+#include "cli.h"
 
 namespace ctl {
 
-using Args = std::vector<std::string>;
-
-// Reports a usage or availability problem; 2 is the tool's exit code for it.
-inline int Fail(const char* message) {
-  std::fprintf(stderr, "dravolinctl: %s\n", message);
-  return 2;
-}
+struct Options {
+  bool json = false;     // --json: machine-readable output
+  bool confirm = false;  // --confirm: for the destructive option 1003
+  bool repair = false;   // --repair: for check
+};
 
 struct Command {
   const char* name;
   const char* usage;
   const char* help;
-  int (*run)(const Args&);
+  int (*run)(const Args& args, const Options& options);
 };
 
-struct StatusSection {
-  void (*print)(const MainSegment* main);
-};
+// Every command, in the order `help` lists them.
+const std::vector<Command>& AllCommands();
 
-// Registered by the family files.
-std::vector<Command> FamilyCommands();
-std::vector<Command> OptionCommands();
-std::vector<StatusSection> StatusSections();
-void AttachAllSections();
+// The families.
+int Set(const Args& a, const Options& o);
+int Get(const Args& a, const Options& o);
+int Owner(const Args& a, const Options& o);
+int List(const Args& a, const Options& o);
+int Policy(const Args& a, const Options& o);
+int ConfigPath(const Args& a, const Options& o);
+int Qmv(const Args& a, const Options& o);
+int Log(const Args& a, const Options& o);
+int Depend(const Args& a, const Options& o);
+int Hwnd(const Args& a, const Options& o);
+int Option(const Args& a, const Options& o);
+int Manager(const Args& a, const Options& o);
+int Status(const Args& a, const Options& o);
+int Sections(const Args& a, const Options& o);
+int Check(const Args& a, const Options& o);
+int Dump(const Args& a, const Options& o);
+int CloseMap(const Args& a, const Options& o);
+int Hold(const Args& a, const Options& o);
+int WaitHeld(const Args& a, const Options& o);
+int Release(const Args& a, const Options& o);
+int Version(const Args& a, const Options& o);
+
+// The parts of `status`, each also shown by its family alone.
+void ShowSettings(Report& r);
+void ShowOwners(Report& r);
+void ShowLists(Report& r);
+void ShowQmv(Report& r);
+void ShowLog(Report& r);
+void ShowProtected(Report& r);
+void ShowWindows(Report& r);
+void ShowOptions(Report& r);
+void ShowManager(Report& r);
+void ShowSections(Report& r);
+
+// Before a command that writes: when no other process holds the sections,
+// says that the state ends with this process and points to `hold`.
+void NoteIfStateEndsHere();
 
 }  // namespace ctl

@@ -1,92 +1,101 @@
-// dravolinctl: the option block and the manager service.
+// The option block.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "dravolin/dravolin.h"
+#include "library.h"
+#include "manager/registry_store.h"
 
 namespace ctl {
 namespace {
 
 constexpr int32_t kReset = 1003;
+constexpr int32_t kPersisted = 1012;
 
-int Option(const Args& a) {
-  if (a.size() == 1 && a[0] == "list") {
-    for (int32_t code = 1000; code <= 1020; ++code) {
-      if (code == kReset) continue;
-      std::printf("%d = %d%s\n", code, Q_GetProtect(code), code == 1012 ? "  (registry)" : "");
-    }
-    return 0;
+bool IsOption(int32_t code) { return code >= 1000 && code <= 1020; }
+
+// Option 1012 as the registry holds it, read without creating the key and
+// without asking the manager (status must not start anything).
+void ShowPersisted(Report& r) {
+  dravolin::RegistryOs& registry = Lib().os().registry;
+  dravolin::RegKey key = 0;
+  const dravolin::RegKey root = registry.RootKey(dravolin::RegRoot::kLocalMachine);
+  if (registry.OpenRegKey(root, DRAVOLIN_PERSISTED_KEY, KEY_READ, &key) != 0) {
+    r.Null("1012");
+    return;
   }
-  if (a.size() == 2 && a[0] == "get") return std::printf("%d\n", Q_GetProtect(std::atoi(a[1].c_str()))), 0;
-  if (a.size() >= 3 && a[0] == "set") {
-    const int32_t code = std::atoi(a[1].c_str());
-    if (code == kReset && (a.size() != 4 || a[3] != "--confirm"))
-      return Fail("1003 wipes every registration, list and option: repeat with --confirm");
-    Q_SetProtect(code, std::atoi(a[2].c_str()));
-    return std::printf("%d set\n", code), 0;
+  const dravolin::UniqueRegKey owned = dravolin::OwnKey(registry, key);
+  int32_t value = 0;
+  std::uint32_t size = sizeof value;
+  if (registry.QueryRegValue(owned.get(), DRAVOLIN_PERSISTED_VALUE, &value, &size) != 0) {
+    r.Null("1012");
+  } else {
+    r.Field("1012", value);
   }
-  return Fail("usage: option list | option get CODE | option set CODE VALUE [--confirm for 1003]");
-}
-
-std::string LibraryDirectory() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(GetModuleHandleA("Dravolin.dll"), path, MAX_PATH);
-  std::string s = path;
-  const size_t cut = s.find_last_of('\\');
-  return cut == std::string::npos ? s : s.substr(0, cut);
-}
-
-std::string ProductVersion(const std::string& path) {
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
-  if (size == 0) return "(none)";
-  std::string block(size, '\0');
-  if (!GetFileVersionInfoA(path.c_str(), handle, size, block.data())) return "(unreadable)";
-  void* table = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &table, &length) || length < 4)
-    return "(no translation)";
-  DWORD entry = 0;
-  std::memcpy(&entry, table, 4);
-  char query[64];
-  std::snprintf(query, sizeof query, "\\StringFileInfo\\%04X%04X\\ProductVersion", static_cast<unsigned>(entry & 0xFFFF),
-                static_cast<unsigned>(entry >> 16));
-  void* text = nullptr;
-  if (!VerQueryValueA(block.data(), query, &text, &length)) return "(no ProductVersion)";
-  return static_cast<const char*>(text);
-}
-
-int Manager(const Args&) {
-  const std::string dir = LibraryDirectory();
-  std::printf("library directory  %s\n", dir.c_str());
-  bool installed = false;
-  for (const char* name : {"NorvikMng.exe", "NORVIKBSystem.exe", "NORVIKSystem.exe"}) {
-    const bool here = GetFileAttributesA((dir + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
-    installed |= here;
-    std::printf("  %-18s %s\n", name, here ? "present" : "absent");
-  }
-  std::printf("installed          %s\n", installed ? "yes" : "no");
-  char system[MAX_PATH] = "";
-  GetSystemDirectoryA(system, MAX_PATH);
-  std::printf("local version      %s\n", ProductVersion(dir + "\\NorvikBSystem.exe").c_str());
-  std::printf("installed version  %s (%s)\n", ProductVersion(std::string(system) + "\\NorvikSystem.exe").c_str(), system);
-  const bool pipe = WaitNamedPipeA("\\\\.\\pipe\\NorvikManage", 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
-  std::printf("pipe               %s\n", pipe ? "answers" : "absent");
-  return 0;
 }
 
 }  // namespace
 
-std::vector<Command> OptionCommands() {
-  return {
-      {"option", "list|get|set ...", "the option block; 1012 through the registry or the manager", Option},
-      {"manager", "", "manager presence, product versions, pipe", Manager},
-  };
+void ShowOptions(Report& r) {
+  r.BeginObject("options");
+  for (int32_t code = 1000; code <= 1020; ++code) {
+    if (code == kReset) continue;
+    if (code == kPersisted) {
+      ShowPersisted(r);
+      continue;
+    }
+    r.Field(std::to_string(code).c_str(), Q_GetProtect(code));
+  }
+  r.EndObject();
+}
+
+int Option(const Args& a, const Options& o) {
+  const char* usage = "usage: option list | option get CODE | option set CODE VALUE [--confirm for 1003]";
+  if (a.size() == 1 && a[0] == "list") {
+    Report r(o.json);
+    ShowOptions(r);
+    return kExitOk;
+  }
+  if (a.size() < 2) return Usage(usage);
+  int32_t code = 0;
+  if (!NeedInt32(a[1], "option code", &code)) return kExitUsage;
+  if (!IsOption(code))
+    return Usage("unknown option code " + a[1] +
+                 "; the codes are 1000 to 1020 (1003 resets, 1011 switches, 1012 is in the registry)");
+  if (a[0] == "get" && a.size() == 2) {
+    Report r(o.json);
+    r.Field(a[1].c_str(), Q_GetProtect(code));  // 1012 may ask the manager, and start it
+    return kExitOk;
+  }
+  if (a[0] != "set" || a.size() != 3) return Usage(usage);
+  int32_t value = 0;
+  if (!NeedInt32(a[2], "option value", &value)) return kExitUsage;
+  if (code == kReset && !o.confirm)
+    return Usage(
+        "1003 zero-fills the main and document-protection sections: every protected process and window, the "
+        "except list, the owner names, the settings and options, and the document-protection processes, lists, "
+        "path and policies (the inject and clipboard lists and the admin log stay). Repeat with --confirm");
+  NoteIfStateEndsHere();
+  if (Q_GetShareData() == nullptr)
+    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the main section cannot be attached");
+  Q_SetProtect(code, value);  // it has no result
+  if (code == kReset) {
+    // All or nothing: with a writer lock held elsewhere nothing changes.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Q_GetShareData());
+    bool reset = true;
+    for (std::size_t i = 0; i < sizeof(MainSegment) && reset; ++i) reset = bytes[i] == 0;
+    if (!reset)
+      return Failed("Q_SetProtect(1003)", DRAVOLIN_FAILED,
+                    "a writer lock is held by a hung process: nothing was reset");
+    std::printf("reset\n");
+    return kExitOk;
+  }
+  if (code != kPersisted && Q_GetProtect(code) != value && code != 1011)
+    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the value did not stick");
+  std::printf("%d set to %d\n", static_cast<int>(code), static_cast<int>(value));
+  return kExitOk;
 }
 
 }  // namespace ctl

@@ -1,4 +1,4 @@
-// NorvikMng.exe: the reference manager service behind "\\.\pipe\NorvikManage".
+// NorvikMng.exe: the reference manager service behind the manager's pipe.
 //
 //   NorvikMng.exe 0       make sure a serving instance runs and is ready, then end
 //                         (the library starts it so, elevated, and waits for it)
@@ -7,28 +7,39 @@
 //   NorvikMng.exe stats   print the counters
 //
 // The serving instance answers each 1,824-byte request in the same layout
-// and carries out only the persisted option's value (see manager_service.h
-// for the status codes). It stops when its stop event is set; that event has
-// the default security of the service's own token, so only the same user or
-// an administrator can stop it.
+// and carries out only the persisted option's value (manager_service.h has
+// the status codes). Every exchange is bounded: a client that sends nothing,
+// or never reads its answer, loses its instance after kExchangeMs. It stops
+// when its stop event is set; that event has the default security of the
+// service's own token, so only the same user or an administrator can stop it.
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "manager/manager_command.h"
+#include "dravolin/names.h"
 #include "manager/manager_service.h"
 #include "manager_stats.h"
-#include "platform/win32/win32_os.h"
+#include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_platform.h"
 
 namespace {
 
-using dravolin::kManagerPipeName;
+using dravolin::win32::UniqueFile;
+using dravolin::win32::UniqueHandle;
+using dravolin::win32::UniqueLocal;
+using dravolin::win32::UniqueView;
 using norvik::ManagerStats;
 
 constexpr DWORD kMessageBytes = sizeof(ManagerRequest);
-constexpr int kServingThreads = 4;     // concurrent clients served at once; more wait for an instance
+// Instances served at once. An idle client holds one for at most
+// kExchangeMs, so a flood of them delays a request by about that much.
+constexpr int kInstances = 16;
+// A request arrives in one message right after the connection, and the
+// answer is read at once: a second is hundreds of times what either takes.
+constexpr DWORD kExchangeMs = 1000;
 constexpr DWORD kReadyTimeoutMs = 10000;  // a fresh instance makes its pipe within milliseconds
 
 // Callers need to connect, read and write; nobody but the service may
@@ -36,142 +47,195 @@ constexpr DWORD kReadyTimeoutMs = 10000;  // a fresh instance makes its pipe wit
 // the 0x12019B mask). Low-integrity callers may write (the label).
 constexpr char kPipeSecurity[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;OW)(A;;0x12019B;;;WD)S:(ML;;NW;;;LW)";
 
-ManagerStats* OpenStats(HANDLE* mapping) {
-  *mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ManagerStats),
-                                norvik::kStatsName);
-  if (*mapping == nullptr) return nullptr;
-  return static_cast<ManagerStats*>(MapViewOfFile(*mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ManagerStats)));
+struct Stats {
+  UniqueHandle mapping;
+  UniqueView view;
+  ManagerStats* get() const { return static_cast<ManagerStats*>(view.get()); }
+};
+
+Stats OpenStats(DWORD access) {
+  Stats s;
+  s.mapping = UniqueHandle(access == FILE_MAP_READ ? OpenFileMappingA(FILE_MAP_READ, FALSE, norvik::kStatsName)
+                                                   : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                                                        0, sizeof(ManagerStats), norvik::kStatsName));
+  if (s.mapping) s.view = UniqueView(MapViewOfFile(s.mapping.get(), access, 0, 0, sizeof(ManagerStats)));
+  return s;
 }
 
-bool PipeExists() {
-  return WaitNamedPipeA(kManagerPipeName, 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
-}
+void Count(volatile LONG* counter) { InterlockedIncrement(counter); }
+volatile LONG* Counter(std::int32_t& field) { return reinterpret_cast<volatile LONG*>(&field); }
 
-HANDLE NewPipeInstance(SECURITY_ATTRIBUTES* security, bool first) {
-  const DWORD open_mode = PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-  return CreateNamedPipeA(kManagerPipeName, open_mode,
-                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                          PIPE_UNLIMITED_INSTANCES, kMessageBytes, kMessageBytes, 0, security);
-}
+bool PipeExists() { return WaitNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, 1) || GetLastError() != ERROR_FILE_NOT_FOUND; }
 
 struct Server {
   SECURITY_ATTRIBUTES security{};
   ManagerStats* stats = nullptr;
-  dravolin::Win32Os os;
+  HANDLE stop = nullptr;
+  dravolin::win32::Registry registry;
 };
 
-// Reads one message; false when the client went away. A message larger than
-// the buffer is drained and reported with its true size.
-bool ReadMessage(HANDLE pipe, unsigned char* buffer, DWORD capacity, DWORD* size) {
-  DWORD read = 0;
+// Starts an overlapped operation's wait: true once it has completed (with
+// or without error), false when it is still pending after ms or the server
+// stops, in which case it is cancelled.
+bool Completed(HANDLE pipe, OVERLAPPED& io, BOOL started, DWORD ms, HANDLE stop) {
+  if (started || GetLastError() != ERROR_IO_PENDING) return true;
+  const HANDLE events[] = {io.hEvent, stop};
+  if (WaitForMultipleObjects(2, events, FALSE, ms) == WAIT_OBJECT_0) return true;
+  CancelIo(pipe);
+  DWORD ignored = 0;
+  GetOverlappedResult(pipe, &io, &ignored, TRUE);
+  return false;
+}
+
+// One overlapped operation, bounded: the bytes it moved, or false.
+template <typename Start>
+bool Run(const Server& server, HANDLE pipe, OVERLAPPED& io, DWORD ms, DWORD* bytes, Start start) {
+  ResetEvent(io.hEvent);
+  if (!Completed(pipe, io, start(), ms, server.stop)) return false;
+  *bytes = 0;
+  return GetOverlappedResult(pipe, &io, bytes, FALSE) != FALSE;
+}
+
+DWORD Left(DWORD deadline) {
+  const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+// Reads one message within the exchange's time; a message larger than the
+// buffer is drained and reported with its true size.
+bool ReadMessage(const Server& server, HANDLE pipe, OVERLAPPED& io, unsigned char* buffer, DWORD* size) {
   *size = 0;
+  const DWORD deadline = GetTickCount() + kExchangeMs;
   for (;;) {
-    const BOOL ok = ReadFile(pipe, buffer, capacity, &read, nullptr);
+    DWORD read = 0;
+    const bool whole = Run(server, pipe, io, Left(deadline), &read,
+                           [&] { return ReadFile(pipe, buffer, kMessageBytes, nullptr, &io); });
     *size += read;
-    if (ok) return true;
-    if (GetLastError() != ERROR_MORE_DATA) return false;
+    if (whole) return true;
+    if (GetLastError() != ERROR_MORE_DATA || Left(deadline) == 0) return false;
   }
 }
 
-void Serve(Server& server, HANDLE pipe) {
-  for (;;) {
-    if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-      unsigned char request[kMessageBytes];
-      DWORD size = 0;
-      if (ReadMessage(pipe, request, sizeof request, &size)) {
-        ManagerRequest reply;
-        dravolin::HandleManagerRequest(server.os, request, size, reply);
-        if (size == kMessageBytes) std::memcpy(&server.stats->last_request, request, kMessageBytes);
-        const bool refused =
-            reply.Status == dravolin::kManagerMalformed || reply.Status == dravolin::kManagerRefused;
-        InterlockedIncrement(reinterpret_cast<volatile LONG*>(refused ? &server.stats->refused : &server.stats->served));
-        DWORD written = 0;
-        WriteFile(pipe, &reply, sizeof reply, &written, nullptr);
-        FlushFileBuffers(pipe);
-      }
-    }
-    DisconnectNamedPipe(pipe);  // also after a client that left mid-request
-  }
+void ServeOne(Server& server, HANDLE pipe, OVERLAPPED& io) {
+  unsigned char request[kMessageBytes];
+  DWORD size = 0;
+  if (!ReadMessage(server, pipe, io, request, &size)) return;  // silent, too slow, or gone
+  ManagerRequest reply;
+  dravolin::HandleManagerRequest(server.registry, request, size, reply);
+  if (size == kMessageBytes) std::memcpy(&server.stats->last_request, request, kMessageBytes);
+  const bool refused = reply.Status == dravolin::kManagerMalformed || reply.Status == dravolin::kManagerRefused;
+  Count(Counter(refused ? server.stats->refused : server.stats->served));
+  DWORD bytes = 0;
+  if (!Run(server, pipe, io, kExchangeMs, &bytes, [&] { return WriteFile(pipe, &reply, sizeof reply, nullptr, &io); }))
+    return;
+  // Disconnecting would discard an answer not yet read: wait, within the
+  // time, for the client to close its end after reading.
+  unsigned char drain[16];
+  Run(server, pipe, io, kExchangeMs, &bytes, [&] { return ReadFile(pipe, drain, sizeof drain, nullptr, &io); });
 }
 
 struct Worker {
   Server* server;
-  HANDLE pipe;
+  UniqueFile pipe;
 };
 
 DWORD WINAPI ServeThread(LPVOID param) {
   auto* worker = static_cast<Worker*>(param);
-  Serve(*worker->server, worker->pipe);
+  Server& server = *worker->server;
+  HANDLE pipe = worker->pipe.get();
+  const UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  while (WaitForSingleObject(server.stop, 0) == WAIT_TIMEOUT) {
+    OVERLAPPED io{};
+    io.hEvent = event.get();
+    ResetEvent(io.hEvent);
+    const BOOL started = ConnectNamedPipe(pipe, &io);
+    const bool connected =
+        (!started && GetLastError() == ERROR_PIPE_CONNECTED) ||
+        (Completed(pipe, io, started, INFINITE, server.stop) && WaitForSingleObject(server.stop, 0) == WAIT_TIMEOUT);
+    if (connected) ServeOne(server, pipe, io);
+    DisconnectNamedPipe(pipe);  // also after a client that left mid-request
+  }
   return 0;
 }
 
+UniqueFile NewPipeInstance(SECURITY_ATTRIBUTES* security, bool first) {
+  const DWORD open_mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+  return UniqueFile(CreateNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, open_mode,
+                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                     PIPE_UNLIMITED_INSTANCES, kMessageBytes, kMessageBytes, 0, security));
+}
+
 int RunServer() {
-  Server server;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kPipeSecurity, SDDL_REVISION_1, &descriptor, nullptr))
     return 3;
+  const UniqueLocal owned_descriptor(descriptor);
+  const Stats stats = OpenStats(FILE_MAP_ALL_ACCESS);
+  if (stats.get() == nullptr) return 3;
+  const UniqueHandle stop(CreateEventA(nullptr, TRUE, FALSE, norvik::kStopEventName));
+  if (!stop) return 3;
+  ResetEvent(stop.get());  // a stop left set for an earlier instance is not for us
+
+  Server server;
   server.security = {sizeof server.security, descriptor, FALSE};
-  HANDLE stats_mapping = nullptr;
-  server.stats = OpenStats(&stats_mapping);
-  if (server.stats == nullptr) return 3;
-  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, norvik::kStopEventName);
-  ResetEvent(stop);  // a stop left set for an earlier instance is not for us
+  server.stats = stats.get();
+  server.stop = stop.get();
 
   // The first instance proves that nobody else serves this name.
-  Worker workers[kServingThreads];
-  for (int i = 0; i < kServingThreads; ++i) {
+  static Worker workers[kInstances];
+  UniqueHandle threads[kInstances];
+  for (int i = 0; i < kInstances; ++i) {
     workers[i] = {&server, NewPipeInstance(&server.security, i == 0)};
-    if (workers[i].pipe == INVALID_HANDLE_VALUE) {
+    if (!workers[i].pipe) {
       if (i == 0) return 4;
       continue;
     }
-    CloseHandle(CreateThread(nullptr, 0, ServeThread, &workers[i], 0, nullptr));
+    threads[i] = UniqueHandle(CreateThread(nullptr, 0, ServeThread, &workers[i], 0, nullptr));
   }
-  WaitForSingleObject(stop, INFINITE);
+  WaitForSingleObject(stop.get(), INFINITE);
+  for (const UniqueHandle& t : threads)
+    if (t) WaitForSingleObject(t.get(), kExchangeMs * 3);
   return 0;
 }
 
 // Started as the library starts it: make sure a server runs, then end.
 int EnsureServing() {
-  HANDLE stats_mapping = nullptr;
-  if (ManagerStats* stats = OpenStats(&stats_mapping)) InterlockedIncrement(reinterpret_cast<volatile LONG*>(&stats->launches));
+  const Stats stats = OpenStats(FILE_MAP_ALL_ACCESS);
+  if (stats.get() != nullptr) Count(Counter(stats.get()->launches));
   if (PipeExists()) return 0;
   char path[MAX_PATH];
-  if (GetModuleFileNameA(nullptr, path, sizeof path) == 0) return 2;
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return 2;
   char command[MAX_PATH + 16];
   std::snprintf(command, sizeof command, "\"%s\" serve", path);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
-                      nullptr, nullptr, &si, &pi))
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr,
+                      nullptr, &si, &pi))
     return 2;
-  CloseHandle(pi.hThread);
+  const UniqueHandle thread(pi.hThread);
+  const UniqueHandle process(pi.hProcess);
   for (DWORD waited = 0; waited < kReadyTimeoutMs; waited += 20) {
-    if (PipeExists()) {
-      CloseHandle(pi.hProcess);
-      return 0;
-    }
-    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;  // the server gave up
+    if (PipeExists()) return 0;
+    if (WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0) break;  // the server gave up
   }
-  CloseHandle(pi.hProcess);
   return 2;
 }
 
 int Stop() {
-  HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, norvik::kStopEventName);
-  if (stop == nullptr) return 1;
-  SetEvent(stop);
-  CloseHandle(stop);
+  const UniqueHandle stop(OpenEventA(EVENT_MODIFY_STATE, FALSE, norvik::kStopEventName));
+  if (!stop) return 1;
+  SetEvent(stop.get());
   return 0;
 }
 
 int PrintStats() {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, norvik::kStatsName);
-  if (mapping == nullptr) return std::printf("no manager is running\n"), 1;
-  auto* stats = static_cast<const ManagerStats*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(ManagerStats)));
-  std::printf("served %d, refused %d, launches %d, pipe %s\n", stats->served, stats->refused, stats->launches,
-              PipeExists() ? "present" : "absent");
+  const Stats stats = OpenStats(FILE_MAP_READ);
+  if (stats.get() == nullptr) return std::printf("no manager is running\n"), 1;
+  const ManagerStats& s = *stats.get();
+  std::printf("served %ld, refused %ld, launches %ld, pipe %s\n", static_cast<long>(s.served),
+              static_cast<long>(s.refused), static_cast<long>(s.launches), PipeExists() ? "present" : "absent");
   return 0;
 }
 

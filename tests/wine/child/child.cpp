@@ -59,7 +59,11 @@ HANDLE OpenNamedEvent(const char* name) { return CreateEventA(nullptr, TRUE, FAL
 using NameFn = int32_t(const char*);
 
 NameFn* ListExport(const std::string& list, const char* op) {
-  struct Names { const char* list; const char* insert; const char* test; };
+  struct Names {
+    const char* list;
+    const char* insert;
+    const char* test;
+  };
   static const Names kNames[] = {
       {"except", "InsertExceptProcess", "IsExceptProcess"},
       {"inject", "InsertInjectExceptProcess", "IsInjectExceptProcess"},
@@ -80,8 +84,10 @@ bool StressDepend(int child, int ops) {
   auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
   for (int n = 0; n < ops; ++n) {
     const stress::Op op = stress::PlanOp(child, n);
-    if (op.add) add(op.pid, op.key);
-    else del(op.pid, op.key);
+    if (op.add)
+      add(op.pid, op.key);
+    else
+      del(op.pid, op.key);
   }
   return true;
 }
@@ -101,8 +107,8 @@ bool StressHwnd(int child, int ops) {
       const int32_t r = add(windows[op.window]);
       if (r != 0) std::fprintf(stderr, "AddDependHwnd: %d at operation %d\n", r, n);
       ok &= r == 0;
-    }
-    else del(windows[op.window]);
+    } else
+      del(windows[op.window]);
   }
   return ok;
 }
@@ -147,9 +153,9 @@ int main(int argc, char** argv) {
     } else if (cmd == "log-self") {
       const int32_t values[6] = {1, 2, 3, 4, 5, 6};
       ok = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
-                          const char*, const int32_t*)>("SetQAdminLog")(
-               static_cast<int32_t>(GetCurrentProcessId()), std::atoi(arg), "short", "medium", "child",
-               "second", "code", "long text", values) == 0;
+                          const char*, const int32_t*)>("SetQAdminLog")(static_cast<int32_t>(GetCurrentProcessId()),
+                                                                        std::atoi(arg), "short", "medium", "child",
+                                                                        "second", "code", "long text", values) == 0;
       ++i;
     } else if (cmd == "log-count") {
       ok = LogCount() == std::atoi(arg), ++i;

@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "library_state.h"
-#include "lists/match_rule.h"
 #include "lists/name_lists.h"
-#include "platform/sim/sim_os.h"
+#include "platform/sim/sim_process.h"
 #include "protect/protected_processes.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 struct Machine {
   sim::SimKernel kernel;
   sim::SimProcess os{kernel};
-  LibraryState state{os};
+  LibraryState state{os.platform()};
 };
 
 // The hot query answered from its cache, as almost every call is.
@@ -43,8 +42,7 @@ BENCHMARK(BM_ProtectFlagEvaluation);
 
 void BM_ListTestFullCursorList(benchmark::State& s) {
   Machine m;
-  for (int i = 0; i < 254; ++i)
-    InsertName(m.state, NameList::kExcept, ("entry" + std::to_string(i) + ".exe").c_str());
+  for (int i = 0; i < 254; ++i) InsertName(m.state, NameList::kExcept, ("entry" + std::to_string(i) + ".exe").c_str());
   for (auto _ : s)
     benchmark::DoNotOptimize(IsNameListed(m.state, NameList::kExcept, "C:\\Program Files\\Vendor\\App.exe"));
 }

@@ -1,9 +1,9 @@
-// Access to memory that other processes write at the same time.
+// Bounded access to section fields, which other processes write at the
+// same time and may fill with anything.
 //
-// Every process that can open a section can write any bytes into it, so a
-// count or cursor is read exactly once (a relaxed atomic load: the compiler
-// may not re-read it after the bounds check) and clamped before use, and a
-// text is never read past its field.
+// A count or cursor is read exactly once (a relaxed atomic load: the
+// compiler may not read it again after the bounds check) and clamped before
+// use, and a text is never read past its field.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ inline int ClampedCount(const std::int32_t& field, int limit) {
 // Length of text, or `limit` when it has no terminating zero within it.
 inline std::size_t BoundedLength(const char* text, std::size_t limit) {
   const void* zero = std::memchr(text, 0, limit);
-  return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
+  return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
 }
 
 // Copies a text field into a caller's buffer of at least N bytes: at most
@@ -51,19 +51,13 @@ inline bool FitsField(const char* text) {
   return text != nullptr && BoundedLength(text, N) < N;
 }
 
-// Writes text and its terminating zero at the start of the field; the bytes
-// behind the zero keep their contents. The caller has checked FitsField.
+// Writes text, cut to the field, and its terminating zero at the start of
+// the field; the bytes behind the zero keep their contents. A null text is
+// the empty text. Callers that refuse over-long texts check FitsField first.
 template <std::size_t N>
 inline void StoreText(char (&field)[N], const char* text) {
-  std::memcpy(field, text, BoundedLength(text, N - 1));
-  field[BoundedLength(text, N - 1)] = '\0';
-}
-
-// Writes text cut to the field, terminated.
-template <std::size_t N>
-inline void StoreTextCut(char (&field)[N], const char* text) {
-  const std::size_t n = text ? BoundedLength(text, N - 1) : 0;
-  if (n) std::memcpy(field, text, n);
+  const std::size_t n = text != nullptr ? BoundedLength(text, N - 1) : 0;
+  if (n != 0) std::memcpy(field, text, n);
   field[n] = '\0';
 }
 

@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
-#include "library_state.h"
+#include "sections/library_state.h"
 
 namespace dravolin {
 
-// 0 recorded or already recorded; 1 section unavailable; 100 null handle;
-// 105 table full.
+// DRAVOLIN_OK recorded or already recorded; DRAVOLIN_FAILED section or lock
+// unavailable; DRAVOLIN_NULL_WINDOW; DRAVOLIN_WINDOW_TABLE_FULL.
 std::int32_t AddDependHwnd(LibraryState& state, WindowHandle window);
-// 100 for a null handle, else 0. Works only on a view the process holds.
+// DRAVOLIN_NULL_WINDOW for a null handle, else DRAVOLIN_OK. Works only on a
+// view the process holds.
 std::int32_t DelDependHwnd(LibraryState& state, WindowHandle window);
 
 }  // namespace dravolin

@@ -1,0 +1,48 @@
+// The liveness probe behind every sweep and the admin log listing, and the
+// way the sweeps use it: read the ids without a lock, probe each distinct
+// id once, and take the writer lock only to free what was found gone.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/process_os.h"
+
+namespace dravolin {
+
+// 1 when the process does not exist or has exited, else 0. A process that
+// the caller may not open is alive (ProcessOs::ProbeProcess).
+inline std::int32_t IsProcessDead(ProcessOs& os, std::uint32_t pid) {
+  return os.ProbeProcess(pid) == Liveness::kGone ? 1 : 0;
+}
+
+// The distinct process ids of a table that were found gone.
+class GoneProcesses {
+ public:
+  static constexpr int kCapacity = 255;  // the largest table has 255 ids
+
+  // Probes each distinct non-zero id of ids[0..n) once; ids are read once
+  // each, as another process may change them meanwhile.
+  template <typename ReadId>
+  GoneProcesses(ProcessOs& os, int n, ReadId read) {
+    std::uint32_t seen[kCapacity];
+    int distinct = 0;
+    for (int i = 0; i < n && i < kCapacity; ++i) {
+      const auto id = read(i);  // uint32 ids, or int32 ids where <= 0 is free
+      if (id > 0) seen[distinct++] = static_cast<std::uint32_t>(id);
+    }
+    std::sort(seen, seen + distinct);
+    distinct = static_cast<int>(std::unique(seen, seen + distinct) - seen);
+    for (int i = 0; i < distinct; ++i)
+      if (IsProcessDead(os, seen[i]) != 0) gone_[count_++] = seen[i];
+  }
+
+  bool empty() const { return count_ == 0; }
+  bool Contains(std::uint32_t pid) const { return std::binary_search(gone_, gone_ + count_, pid); }
+
+ private:
+  std::uint32_t gone_[kCapacity];
+  int count_ = 0;
+};
+
+}  // namespace dravolin

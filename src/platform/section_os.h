@@ -1,0 +1,30 @@
+// Named sections and the named mutexes beside them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os_types.h"
+
+namespace dravolin {
+
+class SectionOs {
+ public:
+  // Opens an existing paging-file section with full access; 0 when none.
+  virtual OsHandle OpenSection(const char* name) = 0;
+  // Creates the section with the low-integrity security of every shared
+  // object, or opens the one that exists; *existed says which.
+  virtual OsHandle CreateSection(const char* name, std::uint32_t size, bool* existed) = 0;
+  virtual void* MapSection(OsHandle section, std::uint32_t size) = 0;
+  virtual bool UnmapSection(void* base) = 0;
+  virtual void CloseHandle(OsHandle handle) = 0;
+
+  // A named mutex with the same security as the sections.
+  virtual OsHandle CreateNamedMutex(const char* name) = 0;
+  virtual LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) = 0;
+  virtual void ReleaseMutex(OsHandle mutex) = 0;
+
+ protected:
+  ~SectionOs() = default;
+};
+
+}  // namespace dravolin

@@ -1,0 +1,79 @@
+#include "platform/sim/sim_kernel.h"
+
+#include <algorithm>
+
+#include "platform/sim/sim_objects.h"
+
+namespace dravolin::sim {
+
+SimKernel::SimKernel() = default;
+SimKernel::~SimKernel() = default;
+
+std::uint32_t SimKernel::StartProcess() {
+  next_pid_ += 4;
+  live_.insert(next_pid_);
+  return next_pid_;
+}
+
+void SimKernel::EndProcess(std::uint32_t pid) {
+  live_.erase(pid);
+  for (auto& entry : objects_) {
+    Object& object = *entry.second;
+    if (object.type == Object::Type::kMutex && object.owner == pid) {
+      object.owner = 0;
+      object.recursion = 0;
+      object.abandoned = true;
+    }
+  }
+}
+
+void SimKernel::CreateForeignObject(const std::string& name) {
+  auto object = std::make_shared<Object>();
+  object->type = Object::Type::kForeign;
+  object->name = name;
+  objects_[name] = object;
+  NewHandle(0, object);  // held by a process outside the test
+}
+
+std::uint8_t* SimKernel::SectionBytes(const std::string& name) {
+  auto it = objects_.find(name);
+  return it == objects_.end() || it->second->type != Object::Type::kSection ? nullptr : it->second->bytes.get();
+}
+
+void SimKernel::HoldMutexElsewhere(const std::string& name) {
+  const std::uint32_t holder = StartProcess();
+  auto& object = objects_[name];
+  if (!object) {
+    object = std::make_shared<Object>();
+    object->type = Object::Type::kMutex;
+    object->name = name;
+    NewHandle(holder, object);
+  }
+  object->owner = holder;
+  object->recursion = 1;
+}
+
+WindowHandle SimKernel::AddWindow(std::uint32_t pid, bool visible, WindowHandle owner) {
+  next_window_ += 2;
+  windows.push_back({next_window_, pid, visible, owner});
+  return next_window_;
+}
+
+void SimKernel::DestroyWindow(WindowHandle window) {
+  windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const SimWindow& w) { return w.handle == window; }),
+                windows.end());
+}
+
+OsHandle SimKernel::NewHandle(std::uint32_t pid, std::shared_ptr<Object> object) {
+  next_handle_ += 4;
+  handles_[next_handle_] = {pid, std::move(object)};
+  return next_handle_;
+}
+
+// A name lives while a handle or view refers to its object.
+void SimKernel::DropName(const std::shared_ptr<Object>& object) {
+  auto it = objects_.find(object->name);
+  if (it != objects_.end() && it->second == object && object.use_count() <= 2) objects_.erase(it);
+}
+
+}  // namespace dravolin::sim

@@ -1,0 +1,114 @@
+// A simulated machine for host tests: named objects, processes that live
+// and end, a settable tick count, top-level windows, a registry, files,
+// version resources and pipe servers. Each SimProcess (sim_process.h) is
+// one process on it, so a test can hold several LibraryStates on the same
+// sections, as several processes would. Single-threaded.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/os_types.h"
+
+namespace dravolin::sim {
+
+struct SimWindow {
+  WindowHandle handle = 0;
+  std::uint32_t pid = 0;
+  bool visible = true;
+  WindowHandle owner = 0;
+};
+
+class SimKernel {
+ public:
+  SimKernel();
+  ~SimKernel();
+  SimKernel(const SimKernel&) = delete;
+  SimKernel& operator=(const SimKernel&) = delete;
+
+  // Processes.
+  std::uint32_t StartProcess();        // a live process without a library
+  void EndProcess(std::uint32_t pid);  // exits; the mutexes it holds become abandoned
+  // Opens of the process are refused: it counts as alive, whether it runs or not.
+  void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
+  bool IsAlive(std::uint32_t pid) const { return live_.count(pid) != 0; }
+  int probes = 0;  // liveness probes made, by every process
+
+  // Named objects.
+  void CreateForeignObject(const std::string& name);  // e.g. an event holding a section's name
+  bool ObjectExists(const std::string& name) const { return objects_.count(name) != 0; }
+  std::uint8_t* SectionBytes(const std::string& name);  // null when absent
+  void HoldMutexElsewhere(const std::string& name);     // another live process owns it
+  void FailNextMap() { fail_next_map_ = true; }
+  void FailUnmaps(bool fail) { fail_unmaps_ = fail; }
+  // Called at every wait for a mutex, with its name (tests use it to act
+  // "while" a writer holds or waits for a lock).
+  std::function<void(const std::string& mutex)> on_wait;
+
+  // Time.
+  std::uint32_t tick = 1000000;
+
+  // Code page: 1252 (single byte) or 932 (Shift-JIS lead bytes).
+  int code_page = 1252;
+
+  // Windows, in enumeration order.
+  WindowHandle AddWindow(std::uint32_t pid, bool visible = true, WindowHandle owner = 0);
+  void DestroyWindow(WindowHandle window);
+  std::vector<SimWindow> windows;
+  int window_enumerations = 0;
+
+  // Registry: keys are "ROOT\path" with the path folded to lower case.
+  std::set<std::string> refused_keys;   // opens and creates answer access denied
+  std::set<std::string> readonly_keys;  // values cannot be written
+  std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> registry;
+  std::set<std::string> registry_keys;
+
+  // Files, system, version resources.
+  std::set<std::string> files;
+  std::string system_directory = "C:\\windows\\system32";
+  std::string wow64_directory;     // empty: GetSystemWow64DirectoryA is unavailable
+  std::uint16_t architecture = 0;  // PROCESSOR_ARCHITECTURE_INTEL
+  std::uint16_t user_lang = 0x0409;
+  std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> version_resources;
+
+  // Pipes and shell.
+  using PipeServer =
+      std::function<bool(const void* request, std::uint32_t size, void* reply, std::uint32_t reply_size)>;
+  std::map<std::string, PipeServer> pipes;
+  std::string pipe_server_image = "C:\\Program Files\\Dravolin\\NorvikMng.exe";  // who serves the pipes
+  bool pipe_server_owner_trusted = true;  // the pipe's owner is SYSTEM, the administrators or the caller
+  bool pipe_server_openable = true;       // the server's process can be opened
+  int pipe_calls = 0;
+  std::uint32_t last_pipe_wait_ms = 0;
+  std::function<bool(const std::string& file, const std::string& params)> on_elevated_start;
+  int elevated_starts = 0;
+
+ private:
+  friend class SimSections;
+  friend class SimProcesses;
+  struct Object;
+  struct HandleEntry {
+    std::uint32_t pid;
+    std::shared_ptr<Object> object;
+  };
+
+  OsHandle NewHandle(std::uint32_t pid, std::shared_ptr<Object> object);
+  void DropName(const std::shared_ptr<Object>& object);
+
+  std::uint32_t next_pid_ = 100;
+  std::set<std::uint32_t> live_;
+  std::set<std::uint32_t> refused_open_;
+  std::map<std::string, std::shared_ptr<Object>> objects_;
+  std::map<OsHandle, HandleEntry> handles_;
+  std::multimap<void*, std::shared_ptr<Object>> views_;
+  OsHandle next_handle_ = 0x100;
+  WindowHandle next_window_ = 0x10010;
+  bool fail_next_map_ = false;
+  bool fail_unmaps_ = false;
+};
+
+}  // namespace dravolin::sim

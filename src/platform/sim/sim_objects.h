@@ -1,0 +1,22 @@
+// The kernel objects of the simulated machine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/sim/sim_kernel.h"
+
+namespace dravolin::sim {
+
+struct SimKernel::Object {
+  enum class Type { kSection, kMutex, kForeign } type = Type::kForeign;
+  std::string name;
+  std::unique_ptr<std::uint8_t[]> bytes;  // sized exactly, so ASan sees overruns
+  std::uint32_t size = 0;
+  std::uint32_t owner = 0;  // mutex owner pid
+  int recursion = 0;
+  bool abandoned = false;
+};
+
+}  // namespace dravolin::sim

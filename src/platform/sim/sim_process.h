@@ -1,0 +1,141 @@
+// One simulated process: an implementation of each interface of the seam
+// over a SimKernel, bundled as the Platform a LibraryState takes.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_kernel.h"
+
+namespace dravolin::sim {
+
+class SimSections final : public SectionOs {
+ public:
+  SimSections(SimKernel& kernel, std::uint32_t pid) : kernel_(kernel), pid_(pid) {}
+  OsHandle OpenSection(const char* name) override;
+  OsHandle CreateSection(const char* name, std::uint32_t size, bool* existed) override;
+  void* MapSection(OsHandle section, std::uint32_t size) override;
+  bool UnmapSection(void* base) override;
+  void CloseHandle(OsHandle handle) override;
+  OsHandle CreateNamedMutex(const char* name) override;
+  LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
+  void ReleaseMutex(OsHandle mutex) override;
+  void CloseAll();  // what the end of the process does
+
+ private:
+  SimKernel& kernel_;
+  std::uint32_t pid_;
+};
+
+class SimProcesses final : public ProcessOs {
+ public:
+  explicit SimProcesses(SimKernel& kernel) : kernel_(kernel) {}
+  Liveness ProbeProcess(std::uint32_t pid) override;
+  std::uint32_t TickCount() override { return kernel_.tick; }
+  bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
+  std::string executable;
+  std::string library_path = "C:\\Program Files\\Dravolin\\Dravolin.dll";
+
+ private:
+  SimKernel& kernel_;
+};
+
+// Lowers ASCII capitals and, in 1252, the Latin-1 capitals; in 932 a
+// double-byte character is one unit whose bytes are never touched.
+class SimLocale final : public LocaleOs {
+ public:
+  explicit SimLocale(SimKernel& kernel) : kernel_(kernel) {}
+  void LowerAnsi(char* text, std::size_t length) override;
+  bool IsLeadByte(std::uint8_t byte) override;
+  int calls = 0;
+
+ private:
+  SimKernel& kernel_;
+};
+
+class SimWindows final : public WindowOs {
+ public:
+  explicit SimWindows(SimKernel& kernel) : kernel_(kernel) {}
+  void EnumTopLevelWindows(WindowVisitor visit, void* context) override;
+  std::uint32_t WindowProcessId(WindowHandle window) override;
+  bool IsWindow(WindowHandle window) override;
+  bool IsWindowVisible(WindowHandle window) override;
+  WindowHandle ParentWindow(WindowHandle window) override;
+
+ private:
+  SimKernel& kernel_;
+};
+
+class SimRegistry final : public RegistryOs {
+ public:
+  explicit SimRegistry(SimKernel& kernel) : kernel_(kernel) {}
+  RegKey RootKey(RegRoot root) override;
+  long OpenRegKey(RegKey root, const char* path, std::uint32_t access, RegKey* key) override;
+  long CreateRegKey(RegKey root, const char* path, RegKey* key) override;
+  long SetRegValue(RegKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size) override;
+  long QueryRegValue(RegKey key, const char* name, void* data, std::uint32_t* size) override;
+  void CloseRegKey(RegKey key) override;
+  std::size_t open_keys() const { return open_keys_.size(); }
+
+ private:
+  SimKernel& kernel_;
+  std::map<RegKey, std::string> open_keys_;
+  RegKey next_key_ = 0x1000;
+};
+
+class SimShell final : public ShellOs {
+ public:
+  explicit SimShell(SimKernel& kernel) : kernel_(kernel) {}
+  bool TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
+                    std::uint32_t reply_size, std::uint32_t wait_ms, ServerCheck accept, void* context) override;
+  bool RunElevatedAndWait(const char* file, const char* parameters) override;
+
+ private:
+  SimKernel& kernel_;
+};
+
+class SimFiles final : public FileOs {
+ public:
+  explicit SimFiles(SimKernel& kernel) : kernel_(kernel) {}
+  bool FileExists(const char* path) override;
+  bool LongPath(const char* path, char* buffer, std::size_t capacity) override;
+  bool SystemDirectory(char* buffer, std::size_t capacity) override;
+  bool SystemWow64Directory(char* buffer, std::size_t capacity) override;
+  std::uint16_t NativeProcessorArchitecture() override { return kernel_.architecture; }
+  bool Is64BitProcess() override { return is_64bit; }
+  std::uint32_t VersionInfoSize(const char* path, std::uint32_t* handle) override;
+  bool VersionInfo(const char* path, std::uint32_t handle, std::uint32_t size, void* block) override;
+  bool VersionQuery(const void* block, const char* sub_block, const void** value, std::uint32_t* length) override;
+  std::uint16_t UserDefaultLangId() override { return kernel_.user_lang; }
+  bool is_64bit = false;
+
+ private:
+  SimKernel& kernel_;
+};
+
+class SimProcess {
+ public:
+  explicit SimProcess(SimKernel& kernel, std::string executable = "C:\\Program Files\\App\\app.exe");
+  ~SimProcess();  // ends the process: its handles close, its mutexes are abandoned
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  std::uint32_t pid() const { return pid_; }
+  Platform platform() { return {sections, processes, locale, windows, registry, shell, files}; }
+
+ private:
+  SimKernel& kernel_;
+  std::uint32_t pid_;
+
+ public:
+  SimSections sections;
+  SimProcesses processes;
+  SimLocale locale;
+  SimWindows windows;
+  SimRegistry registry;
+  SimShell shell;
+  SimFiles files;
+};
+
+}  // namespace dravolin::sim

@@ -1,0 +1,162 @@
+// Processes, locale, windows and files of a simulated process.
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_text.h"
+
+namespace dravolin::sim {
+
+SimProcess::SimProcess(SimKernel& kernel, std::string executable)
+    : kernel_(kernel),
+      pid_(kernel.StartProcess()),
+      sections(kernel, pid_),
+      processes(kernel),
+      locale(kernel),
+      windows(kernel),
+      registry(kernel),
+      shell(kernel),
+      files(kernel) {
+  processes.executable = std::move(executable);
+}
+
+SimProcess::~SimProcess() {
+  kernel_.EndProcess(pid_);
+  sections.CloseAll();
+}
+
+Liveness SimProcesses::ProbeProcess(std::uint32_t pid) {
+  ++kernel_.probes;
+  if (kernel_.refused_open_.count(pid)) return Liveness::kAlive;
+  return kernel_.IsAlive(pid) ? Liveness::kAlive : Liveness::kGone;
+}
+
+bool SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
+  if (CopyOut(module == Module::kLibrary ? library_path : executable, buffer, capacity)) return true;
+  buffer[0] = '\0';
+  return false;
+}
+
+bool SimLocale::IsLeadByte(std::uint8_t b) {
+  ++calls;
+  return kernel_.code_page == 932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+}
+
+void SimLocale::LowerAnsi(char* text, std::size_t length) {
+  ++calls;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto b = static_cast<std::uint8_t>(text[i]);
+    if (kernel_.code_page == 932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) {
+      ++i;
+      continue;
+    }
+    const bool ascii_capital = b >= 'A' && b <= 'Z';
+    const bool latin1_capital = kernel_.code_page == 1252 && b >= 0xC0 && b <= 0xDE && b != 0xD7;
+    if (ascii_capital || latin1_capital) b = static_cast<std::uint8_t>(b + 32);
+    text[i] = static_cast<char>(b);
+  }
+}
+
+void SimWindows::EnumTopLevelWindows(WindowVisitor visit, void* context) {
+  ++kernel_.window_enumerations;
+  const std::vector<SimWindow> snapshot = kernel_.windows;
+  for (const SimWindow& w : snapshot)
+    if (!visit(w.handle, context)) return;
+}
+
+namespace {
+const SimWindow* FindWindow(const SimKernel& k, WindowHandle h) {
+  for (const SimWindow& w : k.windows)
+    if (w.handle == h) return &w;
+  return nullptr;
+}
+}  // namespace
+
+std::uint32_t SimWindows::WindowProcessId(WindowHandle window) {
+  const SimWindow* w = FindWindow(kernel_, window);
+  return w != nullptr ? w->pid : 0;
+}
+bool SimWindows::IsWindow(WindowHandle window) { return FindWindow(kernel_, window) != nullptr; }
+bool SimWindows::IsWindowVisible(WindowHandle window) {
+  const SimWindow* w = FindWindow(kernel_, window);
+  return w != nullptr && w->visible;
+}
+WindowHandle SimWindows::ParentWindow(WindowHandle window) {
+  const SimWindow* w = FindWindow(kernel_, window);
+  return w != nullptr ? w->owner : 0;
+}
+
+bool SimFiles::FileExists(const char* path) { return kernel_.files.count(Lower(path)) != 0; }
+
+bool SimFiles::LongPath(const char* path, char* buffer, std::size_t capacity) {
+  return CopyOut(path, buffer, capacity);
+}
+
+bool SimFiles::SystemDirectory(char* buffer, std::size_t capacity) {
+  return CopyOut(kernel_.system_directory, buffer, capacity);
+}
+
+bool SimFiles::SystemWow64Directory(char* buffer, std::size_t capacity) {
+  buffer[0] = '\0';
+  if (kernel_.wow64_directory.empty()) return false;
+  return CopyOut(kernel_.wow64_directory, buffer, capacity);
+}
+
+// A simulated version block: records of [key length][key][value length][value].
+namespace {
+std::vector<std::uint8_t> Serialize(const std::map<std::string, std::vector<std::uint8_t>>& values) {
+  std::vector<std::uint8_t> out;
+  auto put32 = [&](std::uint32_t n) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  };
+  for (const auto& [key, value] : values) {
+    put32(static_cast<std::uint32_t>(key.size()));
+    out.insert(out.end(), key.begin(), key.end());
+    put32(static_cast<std::uint32_t>(value.size()));
+    out.insert(out.end(), value.begin(), value.end());
+  }
+  put32(0xFFFFFFFFU);
+  return out;
+}
+}  // namespace
+
+std::uint32_t SimFiles::VersionInfoSize(const char* path, std::uint32_t* handle) {
+  *handle = 0;
+  auto it = kernel_.version_resources.find(Lower(path));
+  return it == kernel_.version_resources.end() ? 0 : static_cast<std::uint32_t>(Serialize(it->second).size());
+}
+
+bool SimFiles::VersionInfo(const char* path, std::uint32_t /*handle*/, std::uint32_t size, void* block) {
+  auto it = kernel_.version_resources.find(Lower(path));
+  if (it == kernel_.version_resources.end()) return false;
+  const auto bytes = Serialize(it->second);
+  if (bytes.size() > size) return false;
+  std::memcpy(block, bytes.data(), bytes.size());
+  return true;
+}
+
+bool SimFiles::VersionQuery(const void* block, const char* sub_block, const void** value, std::uint32_t* length) {
+  const auto* p = static_cast<const std::uint8_t*>(block);
+  auto get32 = [&] {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    p += 4;
+    return n;
+  };
+  for (;;) {
+    const std::uint32_t key_length = get32();
+    if (key_length == 0xFFFFFFFFU) return false;
+    const std::string key(reinterpret_cast<const char*>(p), key_length);
+    p += key_length;
+    const std::uint32_t value_length = get32();
+    if (key == sub_block) {
+      *value = p;
+      *length = value_length;
+      return true;
+    }
+    p += value_length;
+  }
+}
+
+}  // namespace dravolin::sim

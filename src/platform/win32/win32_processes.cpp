@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_platform.h"
+
+namespace dravolin::win32 {
+namespace {
+// Any function of this module: its address names the module.
+void ModuleAnchor() {}
+}  // namespace
+
+// The handle count that some systems offer is not used: Wine reports 0 for
+// live processes. A zero-time wait on the process tells whether it exited.
+Liveness Processes::ProbeProcess(std::uint32_t pid) {
+  const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? Liveness::kGone : Liveness::kAlive;
+  const DWORD wait = WaitForSingleObject(process.get(), 0);
+  if (wait == WAIT_OBJECT_0) return Liveness::kGone;
+  if (wait == WAIT_FAILED) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return Liveness::kGone;
+  }
+  return Liveness::kAlive;
+}
+
+std::uint32_t Processes::TickCount() { return GetTickCount(); }
+
+bool Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
+  HMODULE handle = nullptr;
+  if (module == Module::kLibrary) {
+    handle = static_cast<HMODULE>(library_module_);
+    if (handle == nullptr &&
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ModuleAnchor), &handle)) {
+      buffer[0] = '\0';
+      return false;
+    }
+  }
+  const DWORD n = GetModuleFileNameA(handle, buffer, static_cast<DWORD>(capacity));
+  if (n == 0 || n >= capacity) {  // failed or cut: no path
+    buffer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+void Locale::LowerAnsi(char* text, std::size_t length) {
+  if (length != 0) CharLowerBuffA(text, static_cast<DWORD>(length));
+}
+
+bool Locale::IsLeadByte(std::uint8_t byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+}  // namespace dravolin::win32

@@ -1,0 +1,86 @@
+#include <windows.h>
+
+#include <sddl.h>
+
+#include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_platform.h"
+
+namespace dravolin::win32 {
+namespace {
+
+HANDLE H(OsHandle h) { return reinterpret_cast<HANDLE>(h); }
+OsHandle ToOs(HANDLE h) { return reinterpret_cast<OsHandle>(h); }
+
+// Low integrity, no write-up: sandboxed processes can open and write.
+constexpr wchar_t kLowIntegrityLabel[] = L"S:(ML;;NW;;;LW)";
+
+// Security of the shared objects: a null DACL (every account has full
+// access) and the low-integrity label when it converts. It lives for the
+// creating call only.
+class SharedObjectSecurity {
+ public:
+  SharedObjectSecurity() {
+    InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor_, TRUE, nullptr, FALSE);
+    PSECURITY_DESCRIPTOR converted = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kLowIntegrityLabel, SDDL_REVISION_1, &converted,
+                                                             nullptr)) {
+      label_ = UniqueLocal(converted);
+      BOOL present = FALSE;
+      BOOL defaulted = FALSE;
+      PACL sacl = nullptr;
+      if (GetSecurityDescriptorSacl(converted, &present, &sacl, &defaulted) && present)
+        SetSecurityDescriptorSacl(&descriptor_, TRUE, sacl, FALSE);
+    }
+    attributes_.nLength = sizeof(attributes_);
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = TRUE;
+  }
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+ private:
+  SECURITY_DESCRIPTOR descriptor_{};
+  UniqueLocal label_;  // owns the SACL that descriptor_ points into
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+}  // namespace
+
+OsHandle Sections::OpenSection(const char* name) { return ToOs(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name)); }
+
+OsHandle Sections::CreateSection(const char* name, std::uint32_t size, bool* existed) {
+  SharedObjectSecurity security;
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, security.attributes(), PAGE_READWRITE, 0, size, name);
+  *existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  return h == INVALID_HANDLE_VALUE ? 0 : ToOs(h);
+}
+
+void* Sections::MapSection(OsHandle section, std::uint32_t size) {
+  return MapViewOfFile(H(section), FILE_MAP_ALL_ACCESS, 0, 0, size);
+}
+
+bool Sections::UnmapSection(void* base) { return UnmapViewOfFile(base) != FALSE; }
+
+void Sections::CloseHandle(OsHandle handle) { ::CloseHandle(H(handle)); }
+
+OsHandle Sections::CreateNamedMutex(const char* name) {
+  SharedObjectSecurity security;
+  return ToOs(CreateMutexA(security.attributes(), FALSE, name));
+}
+
+LockWait Sections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
+  switch (WaitForSingleObject(H(mutex), timeout_ms)) {
+    case WAIT_OBJECT_0:
+      return LockWait::kAcquired;
+    case WAIT_ABANDONED:
+      return LockWait::kAbandoned;
+    case WAIT_TIMEOUT:
+      return LockWait::kTimedOut;
+    default:
+      return LockWait::kFailed;
+  }
+}
+
+void Sections::ReleaseMutex(OsHandle mutex) { ::ReleaseMutex(H(mutex)); }
+
+}  // namespace dravolin::win32

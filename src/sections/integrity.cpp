@@ -1,0 +1,207 @@
+#include "sections/integrity.h"
+
+#include <cstring>
+
+#include "common/ascii.h"
+#include "sections/untrusted_fields.h"
+
+namespace dravolin {
+namespace {
+
+class Inspector {
+ public:
+  Inspector(const char* section, bool mend, FindingSink sink, void* context)
+      : section_(section), mend_(mend), sink_(sink), context_(context) {}
+
+  // True when the rule is broken (and, when mending, the caller repairs).
+  bool Broken(bool broken, const char* rule, int index = -1) {
+    if (!broken) return false;
+    ++count_;
+    if (sink_ != nullptr) sink_({section_, rule, index}, context_);
+    return mend_;
+  }
+
+  // A count or cursor within lo..hi.
+  void Range(std::int32_t& field, std::int32_t lo, std::int32_t hi, const char* rule) {
+    const std::int32_t value = Load(field);
+    if (Broken(value < lo || value > hi, rule)) Store(field, value < lo ? lo : hi);
+  }
+
+  // A text field that ends within its width.
+  template <std::size_t N>
+  void Terminated(char (&field)[N], const char* rule, int index = -1) {
+    if (Broken(std::memchr(field, 0, N) == nullptr, rule, index)) field[N - 1] = '\0';
+  }
+
+  void NameSlots(NameSlot* slots, int count, const char* rule) {
+    for (int i = 0; i < count; ++i) Terminated(slots[i].Text, rule, i);
+  }
+
+  // Process ids of a table: each occurs once; a later copy is freed.
+  template <typename OnDuplicate>
+  void UniqueIds(const std::uint32_t (&ids)[DRAVOLIN_PID_SLOTS], const char* rule, OnDuplicate free_copy) {
+    for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) {
+      const std::uint32_t id = Load(ids[i]);
+      if (id == 0) continue;
+      for (int j = 0; j < i; ++j) {
+        if (Load(ids[j]) == id) {
+          if (Broken(true, rule, i)) free_copy(j, i);
+          break;
+        }
+      }
+    }
+  }
+
+  int count() const { return count_; }
+
+ private:
+  const char* section_;
+  bool mend_;
+  FindingSink sink_;
+  void* context_;
+  int count_ = 0;
+};
+
+using KeyRow = std::int32_t[DRAVOLIN_KEYS_PER_PID];
+
+bool RowEmpty(const KeyRow& row) {
+  for (const std::int32_t& key : row)
+    if (Load(key) != 0) return false;
+  return true;
+}
+
+void CursorList(Inspector& in, std::int32_t& next, std::int32_t& count, NameSlot* slots) {
+  in.Range(next, 0, DRAVOLIN_CURSOR_POSITIONS - 1, "list cursor outside 0..253");
+  in.Range(count, 0, DRAVOLIN_CURSOR_POSITIONS, "list count outside 0..254");
+  // An insert raises the count before it moves the cursor on.
+  if (in.Broken(Load(next) > Load(count), "list cursor beyond its count")) Store(count, Load(next));
+  in.NameSlots(slots, ClampedCount(count, DRAVOLIN_CURSOR_POSITIONS), "list entry without its terminator");
+}
+
+template <std::size_t N>
+bool KeyTextsEqual(const char (&a)[N], const char (&b)[N]) {
+  const FieldText<N> x(a);
+  const FieldText<N> y(b);
+  return EqualsIgnoringAsciiCase(x.text, y.text);
+}
+
+bool SameLogKey(const AdminLogRecord& a, const AdminLogRecord& b) {
+  return Load(a.LogPid) == Load(b.LogPid) && Load(a.LogKeyNumber) == Load(b.LogKeyNumber) &&
+         KeyTextsEqual(a.LogKeyName, b.LogKeyName) && KeyTextsEqual(a.LogKeyCode, b.LogKeyCode);
+}
+
+}  // namespace
+
+int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
+  Inspector in("main", mend, sink, context);
+  CursorList(in, m.ExceptNext, m.ExceptCount, m.ExceptNames);
+
+  // The protected-process table: a free slot has an empty row, a registered
+  // id has a key, keys occur once in a row, ids once in the table.
+  for (int r = 0; r < DRAVOLIN_PID_SLOTS; ++r) {
+    KeyRow& row = m.DependKeyRows[r];
+    const bool empty = RowEmpty(row);
+    if (Load(m.ProtectPids[r]) == 0) {
+      if (in.Broken(!empty, "free slot with keys in its row", r)) std::memset(row, 0, sizeof row);
+      continue;
+    }
+    if (in.Broken(empty, "registered process without a key", r)) {
+      Store(m.ProtectPids[r], 0U);
+      continue;
+    }
+    for (int c = 0; c < DRAVOLIN_KEYS_PER_PID; ++c) {
+      const std::int32_t key = Load(row[c]);
+      if (key == 0) continue;
+      for (int d = 0; d < c; ++d) {
+        if (Load(row[d]) == key) {
+          if (in.Broken(true, "key twice in one row", r)) Store(row[c], 0);
+          break;
+        }
+      }
+    }
+  }
+  in.UniqueIds(m.ProtectPids, "process registered in two slots", [&](int first, int copy) {
+    // The copy's keys join the first slot's row where there is room.
+    for (std::int32_t& key : m.DependKeyRows[copy]) {
+      const std::int32_t k = Load(key);
+      bool present = k == 0;
+      int free_cell = -1;
+      for (int c = 0; c < DRAVOLIN_KEYS_PER_PID && !present; ++c) {
+        const std::int32_t held = Load(m.DependKeyRows[first][c]);
+        present = held == k;
+        if (held == 0 && free_cell < 0) free_cell = c;
+      }
+      if (!present && free_cell >= 0) Store(m.DependKeyRows[first][free_cell], k);
+    }
+    std::memset(m.DependKeyRows[copy], 0, sizeof m.DependKeyRows[copy]);
+    Store(m.ProtectPids[copy], 0U);
+  });
+  // The window table: count and cursor in range, a window recorded once.
+  in.Range(m.DependWindowCount, 0, DRAVOLIN_WINDOW_ENTRIES, "window count outside 0..100");
+  in.Range(m.DependWindowCursor, 0, DRAVOLIN_WINDOW_ENTRIES - 1, "window cursor outside 0..99");
+  // The count is a high-water mark: every entry in use lies below it.
+  int highest = -1;
+  for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i)
+    if (Load(m.DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE) highest = i;
+  if (in.Broken(highest >= Load(m.DependWindowCount), "window entry in use above the count", highest))
+    Store(m.DependWindowCount, static_cast<std::int32_t>(highest + 1));
+  const int windows = ClampedCount(m.DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
+  for (int i = 0; i < windows; ++i) {
+    DependWindowEntry& e = m.DependWindowEntries[i];
+    if (Load(e.Kind) == DRAVOLIN_WINDOW_KIND_FREE) continue;
+    for (int j = 0; j < i; ++j) {
+      const DependWindowEntry& f = m.DependWindowEntries[j];
+      if (Load(f.Kind) != DRAVOLIN_WINDOW_KIND_FREE && Load(f.Window) == Load(e.Window)) {
+        if (in.Broken(true, "window recorded twice", i)) Store(e.Kind, DRAVOLIN_WINDOW_KIND_FREE);
+        break;
+      }
+    }
+  }
+
+  in.Terminated(m.ImagePath, "ImagePath without its terminator");
+  in.Terminated(m.ClipboardOwner, "ClipboardOwner without its terminator");
+  in.Terminated(m.Domain, "Domain without its terminator");
+  return in.count();
+}
+
+int InspectSection(ExceptSegment& e, bool mend, FindingSink sink, void* context) {
+  Inspector in("except", mend, sink, context);
+  CursorList(in, e.InjectExcept.Next, e.InjectExcept.Count, e.InjectExcept.Names);
+  CursorList(in, e.ClipboardExcept.Next, e.ClipboardExcept.Count, e.ClipboardExcept.Names);
+  return in.count();
+}
+
+int InspectSection(QmvSegment& q, bool mend, FindingSink sink, void* context) {
+  Inspector in("qmv", mend, sink, context);
+  in.Terminated(q.QmvConfigPath, "configuration path without its terminator");
+  in.UniqueIds(q.QmvPids, "process registered in two slots",
+               [&](int /*first*/, int copy) { Store(q.QmvPids[copy], 0U); });
+  in.NameSlots(q.QmvProtectNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
+  in.NameSlots(q.QmvDocumentNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
+  in.Terminated(q.Policy.Policy1000, "policy 1000 without its terminator");
+  in.Terminated(q.Policy.Policy1002, "policy 1002 without its terminator");
+  return in.count();
+}
+
+int InspectSection(AdminLogSegment& log, bool mend, FindingSink sink, void* context) {
+  Inspector in("adminlog", mend, sink, context);
+  for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
+    AdminLogRecord& rec = log.AdminLogRecords[r];
+    if (Load(rec.LogPid) <= 0) continue;  // free, whatever else it holds
+    in.Terminated(rec.LogShortText, "record text without its terminator", r);
+    in.Terminated(rec.LogMediumText, "record text without its terminator", r);
+    in.Terminated(rec.LogKeyName, "record text without its terminator", r);
+    in.Terminated(rec.LogSecondName, "record text without its terminator", r);
+    in.Terminated(rec.LogKeyCode, "record text without its terminator", r);
+    in.Terminated(rec.LogLongText, "record text without its terminator", r);
+    for (int s = 0; s < r; ++s) {
+      if (Load(log.AdminLogRecords[s].LogPid) > 0 && SameLogKey(log.AdminLogRecords[s], rec)) {
+        if (in.Broken(true, "two records with one key", r)) std::memset(&rec, 0, sizeof rec);
+        break;
+      }
+    }
+  }
+  return in.count();
+}
+
+}  // namespace dravolin

@@ -1,0 +1,108 @@
+// Everything one process keeps: its views of the four sections with their
+// mapping handles and writer locks, the two protect-flag caches, its own
+// executable path and its lowering tables. The DLL has exactly one; host
+// tests hold several against one simulated kernel, each standing in for a
+// process.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "common/ansi_case.h"
+#include "platform/platform.h"
+#include "platform/unique_handle.h"
+#include "sections/section_traits.h"
+
+namespace dravolin {
+
+// A per-process cache of a throttled query. Any thread may evaluate; the
+// fields are atomic so that racing threads at worst evaluate once more.
+struct ProtectFlagCache {
+  std::atomic<std::int32_t> cached_flag{1};
+  std::atomic<std::uint32_t> last_tick{0};
+  std::atomic<bool> evaluated{false};  // a tick of 0 is a real tick, so it cannot mean "never"
+};
+
+enum class ViewMode { kAttach, kHeldOnly };
+
+class LibraryState {
+ public:
+  explicit LibraryState(const Platform& platform) : os_(platform), ansi_case_(platform.locale) {}
+  ~LibraryState() = default;  // releases the views, as the end of the process would
+  LibraryState(const LibraryState&) = delete;
+  LibraryState& operator=(const LibraryState&) = delete;
+
+  const Platform& os() const { return os_; }
+
+  // A call's use of a section's view; see SectionView, which pairs them.
+  // Enter answers the view (attaching it in kAttach mode: open, else create
+  // and initialise) or null, and a non-null answer must be left once.
+  void* EnterView(SectionIndex index, ViewMode mode);
+  void LeaveView(SectionIndex index);
+
+  // The view as a pointer that outlives the call, for Q_GetShareData and
+  // tests: valid until CloseMainSection releases it.
+  template <typename Layout>
+  Layout* Attach() {
+    return static_cast<Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kAttach));
+  }
+  template <typename Layout>
+  Layout* Held() {
+    return static_cast<Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kHeldOnly));
+  }
+
+  // Releases the main view unless protected processes are counted; while
+  // other threads are inside calls on it, the last of them releases it.
+  std::int32_t CloseMainSection();
+
+  // The writer lock of a section; see SectionWriter for its rules.
+  LockWait AcquireWriterLock(SectionIndex index);
+  void ReleaseWriterLock(SectionIndex index);
+
+  // The host executable's full path, looked up at first use; empty when
+  // that failed (the next call tries again).
+  const char* OwnModulePath();
+  AnsiCase& ansi_case() { return ansi_case_; }
+
+  ProtectFlagCache protect_flag_cache;
+  ProtectFlagCache qmv_protect_flag_cache;
+
+ private:
+  struct AttachedSection {
+    std::atomic<void*> view{nullptr};  // read without a lock by every call
+    UniqueView mapped;
+    UniqueOsHandle mapping;
+    std::atomic<OsHandle> lock_handle{0};  // writer_lock's value, read without a lock
+    UniqueOsHandle writer_lock;
+  };
+
+  // The main view's use count: calls in flight (kUser each), a close asked
+  // for, and an unmap under way. Only the main view is ever released.
+  static constexpr std::uint32_t kCloseRequested = 1;
+  static constexpr std::uint32_t kUnmapping = 2;
+  static constexpr std::uint32_t kUser = 4;
+
+  void* Escape(SectionIndex index, ViewMode mode) {
+    void* view = EnterView(index, mode);
+    if (view != nullptr) LeaveView(index);
+    return view;
+  }
+  void* AttachSection(SectionIndex index);  // under attach_mutex_
+  bool OpenSection(SectionIndex index);
+  bool CreateSection(SectionIndex index);
+  void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
+  std::int32_t UnmapMainIfUnused();  // under attach_mutex_
+
+  Platform os_;
+  AnsiCase ansi_case_;
+  // Attaching, releasing, opening a writer lock and finding the module path
+  // happen under this lock; the calls that find a view take nothing.
+  std::mutex attach_mutex_;
+  AttachedSection sections_[kSectionCount];
+  std::atomic<std::uint32_t> main_use_{0};
+  char own_module_path_[2048] = {};
+  std::atomic<bool> own_module_path_ready_{false};
+};
+
+}  // namespace dravolin

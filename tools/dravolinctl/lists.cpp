@@ -1,0 +1,145 @@
+// The five name lists.
+#include <string>
+
+#include "commands.h"
+#include "dravolin/dravolin.h"
+#include "library.h"
+#include "sections/untrusted_fields.h"
+
+namespace ctl {
+namespace {
+
+struct ListOps {
+  const char* name;
+  int32_t (*insert)(const char*);
+  int32_t (*erase)(const char*);
+  int32_t (*test)(const char*);
+};
+
+const ListOps kLists[] = {
+    {"except", InsertExceptProcess, EarseExceptProcess, IsExceptProcess},
+    {"inject", InsertInjectExceptProcess, EarseInjectExceptProcess, IsInjectExceptProcess},
+    {"clipboard", InsertClipboardExceptProcess, EarseClipboardExceptProcess, IsClipboardExceptProcess},
+    {"qmv-process", QMVInsertProtectProcess, QMVEarseProtectProcess, QMVIsProtectProcess},
+    {"qmv-document", QMVInsertProtectDocumentName, QMVEarseProtectDocumentName, QMVIsDocumentName},
+};
+
+// The slots of a list as the library lays them out: cursor lists up to
+// their count, free-slot lists all of them.
+struct ListView {
+  const NameSlot* slots = nullptr;
+  const int32_t* next = nullptr;
+  const int32_t* count = nullptr;
+};
+
+ListView ViewOf(const ListOps& list) {
+  list.test("");  // attaches (or creates) the list's section through the DLL
+  const std::string name = list.name;
+  if (name == "except") {
+    const MainSegment* m = Q_GetShareData();
+    return m != nullptr ? ListView{m->ExceptNames, &m->ExceptNext, &m->ExceptCount} : ListView{};
+  }
+  dravolin::LibraryState& state = Lib().state();
+  if (name == "inject" || name == "clipboard") {
+    const ExceptSegment* e = state.Attach<ExceptSegment>();
+    if (e == nullptr) return {};
+    const CursorListBlock& b = name == "inject" ? e->InjectExcept : e->ClipboardExcept;
+    return {b.Names, &b.Next, &b.Count};
+  }
+  const QmvSegment* q = state.Attach<QmvSegment>();
+  if (q == nullptr) return {};
+  return {name == "qmv-process" ? q->QmvProtectNames : q->QmvDocumentNames, nullptr, nullptr};
+}
+
+void ShowList(Report& r, const ListOps& list) {
+  const ListView v = ViewOf(list);
+  r.BeginObject(list.name);
+  if (v.slots == nullptr) {
+    r.Flag("available", false);
+    r.EndObject();
+    return;
+  }
+  int shown = DRAVOLIN_NAME_SLOTS;
+  if (v.next != nullptr) {
+    r.Field("cursor", dravolin::Load(*v.next));
+    r.Field("count", dravolin::Load(*v.count));
+    shown = dravolin::ClampedCount(*v.count, DRAVOLIN_CURSOR_POSITIONS);
+  }
+  r.BeginArray("entries");
+  for (int i = 0; i < shown; ++i) {
+    const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(v.slots[i].Text);
+    if (text.text[0] == '\0') continue;
+    r.BeginObject(nullptr);
+    r.Field("slot", i);
+    r.Field("name", text.text);
+    r.EndObject();
+  }
+  r.EndArray();
+  r.EndObject();
+}
+
+const ListOps* FindList(const std::string& name) {
+  for (const ListOps& l : kLists)
+    if (name == l.name) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+void ShowLists(Report& r) {
+  r.BeginObject("lists");
+  for (const ListOps& l : kLists) ShowList(r, l);
+  r.EndObject();
+}
+
+int List(const Args& a, const Options& o) {
+  const char* usage = "usage: list NAME show | list NAME insert|erase|test TEXT";
+  if (a.empty()) return Usage(usage);
+  const ListOps* list = FindList(a[0]);
+  if (list == nullptr)
+    return Usage("unknown list '" + a[0] + "'; the lists are: except inject clipboard qmv-process qmv-document");
+  if (a.size() == 2 && a[1] == "show") {
+    Report r(o.json);
+    ShowList(r, *list);
+    return kExitOk;
+  }
+  if (a.size() != 3) return Usage(usage);
+  const std::string& op = a[1];
+  const char* text = a[2].c_str();
+  if (op == "test") {
+    const bool listed = list->test(text) == DRAVOLIN_LISTED;
+    Report r(o.json);
+    r.Flag("listed", listed);
+    return listed ? kExitOk : kExitFailed;
+  }
+  if (op == "insert") {
+    NoteIfStateEndsHere();
+    const bool covered = list->test(text) == DRAVOLIN_LISTED;
+    const int32_t result = list->insert(text);
+    if (result == DRAVOLIN_OK) {
+      std::printf(covered ? "already covered by an entry: nothing stored\n" : "inserted\n");
+      return kExitOk;
+    }
+    if (result == DRAVOLIN_LIST_FULL) return Failed("insert", result, "the list is full: no empty slot");
+    if (a[2].size() >= DRAVOLIN_NAME_SLOT_SIZE)
+      return Failed("insert", result,
+                    "refused: an entry holds at most 259 characters, and this name has " + std::to_string(a[2].size()));
+    return Failed("insert", result,
+                  "the list's section cannot be attached, or its writer lock is held by a hung process");
+  }
+  if (op == "erase") {
+    NoteIfStateEndsHere();
+    const bool covered = list->test(text) == DRAVOLIN_LISTED;
+    const int32_t result = list->erase(text);
+    if (result != DRAVOLIN_OK)
+      return Failed("erase", result,
+                    "the list's section cannot be attached, or its writer lock is held by a hung process");
+    std::printf(covered
+                    ? "erased the first entry that occurs in the name\n"
+                    : "nothing erased: no entry occurs in the name (an entry is erased by a name that contains it)\n");
+    return kExitOk;
+  }
+  return Usage(usage);
+}
+
+}  // namespace ctl

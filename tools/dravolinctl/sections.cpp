@@ -1,0 +1,218 @@
+// The sections as a whole: status, existence and locks, the invariant
+// check, the raw dump, releasing the main view, and holding the sections.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "commands.h"
+#include "dravolin/dravolin.h"
+#include "library.h"
+#include "platform/win32/win32_handles.h"
+#include "sections/integrity.h"
+#include "sections/section_writer.h"
+
+namespace ctl {
+namespace {
+
+using dravolin::SectionIndex;
+
+// hold and release meet through these events, so that a scenario can keep
+// the sections alive between separate runs of the tool.
+constexpr const char* kReleaseEvent = "dravolinctl.hold.release";
+constexpr const char* kHeldEvent = "dravolinctl.hold.ready";
+
+struct SectionName {
+  const char* key;
+  SectionIndex index;
+};
+constexpr SectionName kSectionKeys[] = {{"main", dravolin::kMainSection},
+                                        {"except", dravolin::kExceptSection},
+                                        {"qmv", dravolin::kQmvSection},
+                                        {"adminlog", dravolin::kAdminLogSection}};
+
+void AttachAll() {
+  Q_GetShareData();
+  IsInjectExceptProcess("");
+  QMVIsDocumentName("");
+  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
+  int32_t count = 0;
+  GetQAdminLog(records, &count);
+}
+
+struct CheckContext {
+  Report* report;
+};
+
+void ReportFinding(const dravolin::Finding& f, void* context) {
+  Report& r = *static_cast<CheckContext*>(context)->report;
+  r.BeginObject(nullptr);
+  r.Field("section", f.section);
+  r.Field("rule", f.rule);
+  r.Field("index", f.index);
+  r.EndObject();
+}
+
+// Inspects one section in the tool's own view; a repair holds its writer lock.
+template <typename Layout>
+int InspectOne(bool repair, Report& r) {
+  dravolin::LibraryState& state = Lib().state();
+  CheckContext context{&r};
+  if (!repair) {
+    Layout* view = state.Attach<Layout>();
+    return view == nullptr ? 0 : dravolin::InspectSection(*view, false, ReportFinding, &context);
+  }
+  dravolin::SectionWriter<Layout> writer(state);
+  if (!writer) return -1;
+  return dravolin::InspectSection(*writer, true, ReportFinding, &context);
+}
+
+}  // namespace
+
+void NoteIfStateEndsHere() {
+  if (Lib().SectionExists(dravolin::kMainSection)) return;
+  std::fprintf(stderr,
+               "dravolinctl: note: no other process holds the sections, so what this command writes ends with it; "
+               "run `dravolinctl hold` in another window to keep the state between commands\n");
+}
+
+void ShowSections(Report& r) {
+  r.BeginObject("sections");
+  for (const SectionName& s : kSectionKeys) {
+    r.BeginObject(s.key);
+    r.Flag("exists", Lib().SectionExists(s.index));
+    r.Field("writer_lock", Lib().WriterLockState(s.index));
+    r.EndObject();
+  }
+  r.EndObject();
+}
+
+int Status(const Args& a, const Options& o) {
+  if (!a.empty()) return Usage("usage: status [--json]");
+  Report r(o.json);
+  r.Field("version", DRAVOLIN_VERSION_STRING);
+  r.Field("library_version", Lib().DllVersion());
+  ShowSections(r);  // before anything attaches: which sections others hold
+  ShowSettings(r);
+  ShowOwners(r);
+  ShowLists(r);
+  ShowProtected(r);
+  ShowWindows(r);
+  ShowQmv(r);
+  ShowOptions(r);
+  ShowLog(r);
+  return kExitOk;
+}
+
+int Sections(const Args& a, const Options& o) {
+  if (!a.empty()) return Usage("usage: sections [--json]");
+  Report r(o.json);
+  ShowSections(r);
+  return kExitOk;
+}
+
+int Check(const Args& a, const Options& o) {
+  if (!a.empty()) return Usage("usage: check [--repair] [--json]");
+  AttachAll();
+  int broken = 0;
+  bool locked_out = false;
+  {
+    Report r(o.json);
+    r.BeginArray("findings");
+    for (const int n : {InspectOne<MainSegment>(o.repair, r), InspectOne<ExceptSegment>(o.repair, r),
+                        InspectOne<QmvSegment>(o.repair, r), InspectOne<AdminLogSegment>(o.repair, r)}) {
+      if (n < 0) locked_out = true;
+      if (n > 0) broken += n;
+    }
+    r.EndArray();
+    r.Field("broken", broken);
+    r.Flag("repaired", o.repair && !locked_out);
+  }
+  if (locked_out) return Failed("check --repair", DRAVOLIN_FAILED, "a writer lock is held by a hung process");
+  return broken == 0 || o.repair ? kExitOk : kExitFailed;
+}
+
+int Dump(const Args& a, const Options&) {
+  if (a.size() != 2) return Usage("usage: dump OFFSET LENGTH (raw bytes of the main section)");
+  uint32_t offset = 0;
+  uint32_t length = 0;
+  if (!NeedUint32(a[0], "offset", &offset) || !NeedUint32(a[1], "length", &length)) return kExitUsage;
+  if (offset > DRAVOLIN_MAIN_SECTION_SIZE || length > DRAVOLIN_MAIN_SECTION_SIZE - offset)
+    return Usage("the range lies outside the main section (425944 bytes)");
+  // The one command that shows the section itself: through the raw
+  // pointer that Q_GetShareData hands out.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(Q_GetShareData());
+  if (bytes == nullptr) return Failed("Q_GetShareData", 0, "the main section cannot be attached");
+  for (uint32_t row = 0; row < length; row += 16) {
+    std::printf("%08lx ", static_cast<unsigned long>(offset + row));
+    for (uint32_t i = row; i < row + 16; ++i) {
+      if (i < length) {
+        std::printf(" %02x", bytes[offset + i]);
+      } else {
+        std::printf("   ");
+      }
+    }
+    std::printf("  ");
+    for (uint32_t i = row; i < row + 16 && i < length; ++i) {
+      const uint8_t c = bytes[offset + i];
+      std::putchar(c >= 32 && c < 127 ? c : '.');
+    }
+    std::putchar('\n');
+  }
+  return kExitOk;
+}
+
+int CloseMap(const Args& a, const Options&) {
+  if (!a.empty()) return Usage("usage: close-map");
+  Q_GetShareData();  // a process of its own attaches first, or there is nothing to release
+  const int32_t result = CloseMemMap();
+  if (result != DRAVOLIN_OK) return Failed("CloseMemMap", result, "the view could not be released");
+  std::printf("released (or kept, while protected processes are counted)\n");
+  return kExitOk;
+}
+
+int Hold(const Args& a, const Options&) {
+  uint32_t seconds = 60;
+  if (a.size() > 1 || (a.size() == 1 && !NeedUint32(a[0], "number of seconds", &seconds))) return kExitUsage;
+  const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
+  const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
+  AttachAll();
+  // A live record of its own, to show in `log`; freed once this process ends.
+  SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 1, "hold", "dravolinctl hold", "dravolinctl", "", "HOLD",
+               "keeps the sections alive", nullptr);
+  std::printf(
+      "holding the four sections for %u s, so that the state outlives each command; "
+      "`dravolinctl release` ends the hold\n",
+      seconds);
+  std::fflush(stdout);
+  SetEvent(ready.get());
+  WaitForSingleObject(release.get(), seconds * 1000);
+  ResetEvent(ready.get());
+  return kExitOk;
+}
+
+int WaitHeld(const Args& a, const Options&) {
+  if (!a.empty()) return Usage("usage: wait-held");
+  const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
+  if (WaitForSingleObject(ready.get(), 30000) == WAIT_OBJECT_0) return kExitOk;
+  return Failed("wait-held", 0, "no `dravolinctl hold` became ready within 30 s");
+}
+
+int Release(const Args& a, const Options&) {
+  if (!a.empty()) return Usage("usage: release");
+  const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
+  SetEvent(release.get());
+  return kExitOk;
+}
+
+int Version(const Args& a, const Options& o) {
+  if (!a.empty()) return Usage("usage: --version");
+  Report r(o.json);
+  r.Field("dravolinctl", DRAVOLIN_VERSION_STRING);
+  r.Field("library", Lib().DllVersion());
+  r.Field("library_path", Lib().DllPath());
+  r.Field("bits", static_cast<int>(sizeof(void*) * 8));
+  return kExitOk;
+}
+
+}  // namespace ctl
