@@ -1,37 +1,46 @@
 #!/usr/bin/env bash
-# A short scenario: one process holds the sections, others write and read.
+# A short scenario: a 32-bit process holds the sections, other processes of
+# both bitnesses write and read them through their own Dravolin.dll.
 set -euo pipefail
-win=$1
-cd "$win"
-ctl() { echo "> dravolinctl $*"; ./wine-run.sh dravolinctl.exe "$@" | tr -d '\r'; }
+build=$1
+run() { "$build/win32/wine-run.sh" "$@" | tr -d '\r'; }
+ctl32() { echo "> dravolinctl (32-bit) $*"; run "$build/win32/dravolinctl.exe" "$@"; }
+ctl64() { echo "> dravolinctl (64-bit) $*"; run "$build/win64/dravolinctl.exe" "$@"; }
 
-./wine-run.sh dravolinctl.exe hold 120 &
+run "$build/win32/dravolinctl.exe" hold 120 &
 holder=$!
-ctl wait-held
-ctl set piece 42
-ctl set domain corp.example
-ctl set image-path 'C:\Images\logo.png'
-ctl set clipboard-owner 'C:\Program Files\Vendor\Console.exe'
-ctl set default-protect 0
-ctl list except insert notepad.exe
-ctl list except insert calc
-ctl list except test 'C:\Windows\NOTEPAD.EXE'
-ctl list except show
-ctl policy set 1000 'watermark: confidential'
-ctl policy get 1000
-ctl log add 4 7 session WIN 'pid 4 does not exist: dropped at the next listing'
-ctl log
-ctl depend add 4242 7
-ctl depend add 4242 9
-ctl hwnd add 0x1234
-ctl option set 1005 3
-ctl option set 1011 1
-ctl option set 1012 7
-ctl option list
-ctl option set 1003 0 || echo "(refused without --confirm)"
-ctl manager
-ctl status
-ctl depend sweep
-ctl dump 392712 8
-ctl release
+ctl32 wait-held
+ctl32 --version
+ctl32 set piece 42
+ctl64 get piece
+ctl64 set domain corp.example
+ctl32 get domain
+ctl32 set image-path 'C:\Images\logo.png'
+ctl32 set clipboard-owner 'C:\Program Files\Vendor\Console.exe'
+ctl32 set default-protect 0
+ctl32 list except insert notepad.exe
+ctl64 list except insert calc
+ctl64 list except test 'C:\Windows\NOTEPAD.EXE'
+ctl32 list except show
+ctl32 policy set 1000 'watermark: confidential'
+ctl64 policy get 1000
+ctl32 log add 4 7 session WIN 'pid 4 does not exist: dropped at the next listing'
+ctl64 log
+ctl32 depend add 4242 7
+ctl64 depend add 4242 9
+ctl32 hwnd add 0x1234
+ctl32 option set 1005 3
+ctl64 option get 1005
+ctl32 option set 1011 1
+ctl32 option set 1012 7
+ctl64 option list
+ctl32 option set 1003 0 || echo "(refused without --confirm)"
+ctl32 set piece abc || echo "(exit code $?: a usage error)"
+ctl64 manager
+ctl64 check
+ctl32 status
+ctl64 depend sweep
+ctl64 status --json | head -c 600; echo
+ctl32 dump 392712 8
+ctl32 release
 wait $holder

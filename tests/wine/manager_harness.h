@@ -103,7 +103,10 @@ class InstalledCopy {
 
 constexpr char kMachineKey[] = DRAVOLIN_PERSISTED_KEY;
 
-inline void DeletePersistedKey() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey); }
+// Both bitnesses of the library keep the value in the 32-bit registry view.
+constexpr REGSAM kPersistedView = KEY_WOW64_32KEY;
+
+inline void DeletePersistedKey() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, kPersistedView, 0); }
 
 // Makes the persisted option's key refuse every open and create: a volatile
 // registry link to a key that does not exist. Wine cannot refuse access to
@@ -113,22 +116,23 @@ class RefusedMachineKey {
   RefusedMachineKey() {
     DeletePersistedKey();
     HKEY parent = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Halvex", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parent, nullptr);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Halvex", 0, nullptr, 0, KEY_ALL_ACCESS | kPersistedView, nullptr,
+                    &parent, nullptr);
     RegCloseKey(parent);
     HKEY link = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK | kPersistedView, nullptr, &link, nullptr),
               ERROR_SUCCESS);
     const wchar_t target[] = L"\\Registry\\Machine\\Software\\Halvex\\Missing\\Nowhere";
     RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target),
                    sizeof target - sizeof(wchar_t));
     RegCloseKey(link);
     HKEY probe = nullptr;
-    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_ALL_ACCESS, &probe), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_ALL_ACCESS | kPersistedView, &probe), ERROR_SUCCESS);
   }
   ~RefusedMachineKey() {
     HKEY link = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, REG_OPTION_OPEN_LINK, DELETE, &link) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, REG_OPTION_OPEN_LINK, DELETE | kPersistedView, &link) == ERROR_SUCCESS) {
       using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
       auto nt_delete_key = reinterpret_cast<NtDeleteKeyFn>(
           reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));

@@ -13,7 +13,7 @@ using GetFn = int32_t(int32_t);
 
 int32_t ReadPersistedValue() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return -99;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_READ | kPersistedView, &key) != ERROR_SUCCESS) return -99;
   int32_t value = -98;
   DWORD size = sizeof value;
   RegQueryValueExA(key, DRAVOLIN_PERSISTED_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);

@@ -39,7 +39,7 @@ bool Library::SectionExists(SectionIndex index) {
 
 std::string Library::WriterLockState(SectionIndex index) {
   const dravolin::win32::UniqueHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kLockNames[index]));
-  if (!mutex) return "absent";
+  if (!mutex) return "free";  // no writer has made it yet
   switch (WaitForSingleObject(mutex.get(), 0)) {
     case WAIT_OBJECT_0:
       ReleaseMutex(mutex.get());

@@ -21,7 +21,7 @@ class Library {
   // Whether a section exists, without creating it.
   bool SectionExists(dravolin::SectionIndex index);
   // "free", "held" or "abandoned" (an abandoned lock is taken over and the
-  // section mended, as the next writer would do); "absent" without a lock.
+  // section mended, as the next writer would do).
   std::string WriterLockState(dravolin::SectionIndex index);
 
   std::string DllPath();

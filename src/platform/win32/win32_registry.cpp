@@ -6,6 +6,11 @@ namespace dravolin::win32 {
 namespace {
 HKEY K(RegKey k) { return reinterpret_cast<HKEY>(k); }
 RegKey ToKey(HKEY k) { return reinterpret_cast<RegKey>(k); }
+
+// One persisted value for both bitnesses: a 64-bit process uses the 32-bit
+// view of the registry, where 32-bit processes on 64-bit Windows (and every
+// earlier installation) keep it. A 32-bit process adds nothing.
+constexpr REGSAM kSharedView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0;
 }  // namespace
 
 RegKey Registry::RootKey(RegRoot root) {
@@ -30,7 +35,7 @@ RegKey Registry::RootKey(RegRoot root) {
 
 long Registry::OpenRegKey(RegKey root, const char* path, std::uint32_t access, RegKey* key) {
   HKEY out = nullptr;
-  const LONG r = RegOpenKeyExA(K(root), path, 0, access, &out);
+  const LONG r = RegOpenKeyExA(K(root), path, 0, access | kSharedView, &out);
   *key = r == ERROR_SUCCESS ? ToKey(out) : 0;
   return r;
 }
@@ -38,7 +43,7 @@ long Registry::OpenRegKey(RegKey root, const char* path, std::uint32_t access, R
 long Registry::CreateRegKey(RegKey root, const char* path, RegKey* key) {
   HKEY out = nullptr;
   char no_class[] = "";
-  const LONG r = RegCreateKeyExA(K(root), path, 0, no_class, REG_OPTION_NON_VOLATILE, 0, nullptr, &out, nullptr);
+  const LONG r = RegCreateKeyExA(K(root), path, 0, no_class, REG_OPTION_NON_VOLATILE, kSharedView, nullptr, &out, nullptr);
   *key = r == ERROR_SUCCESS ? ToKey(out) : 0;
   return r;
 }
