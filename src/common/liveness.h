@@ -11,9 +11,18 @@
 namespace dravolin {
 
 // 1 when the process does not exist or has exited, else 0. A process that
-// the caller may not open is alive (ProcessOs::ProbeProcess).
+// the caller may not open is alive: the sections are open to low-integrity
+// callers, and their sweeps must not wipe the state of processes above them.
 inline std::int32_t IsProcessDead(ProcessOs& os, std::uint32_t pid) {
-  return os.ProbeProcess(pid) == Liveness::kGone ? 1 : 0;
+  switch (os.ProbeProcess(pid)) {
+    case ProcessProbe::kExited:
+    case ProcessProbe::kNoSuchProcess:
+      return 1;
+    case ProcessProbe::kRunning:
+    case ProcessProbe::kAccessDenied:
+      return 0;
+  }
+  return 0;
 }
 
 // The distinct process ids of a table that were found gone.

@@ -11,6 +11,7 @@ using RegKey = std::uintptr_t;       // registry key handle; 0 is "none"
 using WindowHandle = std::uint32_t;  // a window handle as the sections store it (window_handle.h)
 
 enum class LockWait { kAcquired, kAbandoned, kTimedOut, kFailed };
-enum class Liveness { kAlive, kGone };
+// What a probe of a process id finds; common/liveness.h turns it into alive or gone.
+enum class ProcessProbe { kRunning, kExited, kNoSuchProcess, kAccessDenied };
 
 }  // namespace dravolin

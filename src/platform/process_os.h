@@ -12,10 +12,9 @@ enum class Module { kExecutable, kLibrary };
 
 class ProcessOs {
  public:
-  // Gone: no such process, or it has exited. A process that the caller may
-  // not open is alive: sweeps by sandboxed callers must not wipe the state
-  // of processes above them.
-  virtual Liveness ProbeProcess(std::uint32_t pid) = 0;
+  // Opens the process for a zero-time wait: running, exited, no such
+  // process, or an open this caller is refused.
+  virtual ProcessProbe ProbeProcess(std::uint32_t pid) = 0;
   virtual std::uint32_t TickCount() = 0;
   // Full path of the host executable or of this library; false (and an
   // empty buffer) when it does not fit.

@@ -74,7 +74,8 @@ void CursorList(Inspector& in, std::int32_t& next, std::int32_t& count, NameSlot
   in.Range(next, 0, DRAVOLIN_CURSOR_POSITIONS - 1, "list cursor outside 0..253");
   in.Range(count, 0, DRAVOLIN_CURSOR_POSITIONS, "list count outside 0..254");
   // An insert raises the count before it moves the cursor on.
-  if (in.Broken(Load(next) > Load(count), "list cursor beyond its count")) Store(count, Load(next));
+  if (in.Broken(Load(next) > ClampedCount(count, DRAVOLIN_CURSOR_POSITIONS), "list cursor beyond its count"))
+    Store(count, Load(next));
   in.NameSlots(slots, ClampedCount(count, DRAVOLIN_CURSOR_POSITIONS), "list entry without its terminator");
 }
 

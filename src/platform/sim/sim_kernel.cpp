@@ -16,7 +16,7 @@ std::uint32_t SimKernel::StartProcess() {
 }
 
 void SimKernel::EndProcess(std::uint32_t pid) {
-  live_.erase(pid);
+  if (live_.erase(pid) != 0) ended_.insert(pid);
   for (auto& entry : objects_) {
     Object& object = *entry.second;
     if (object.type == Object::Type::kMutex && object.owner == pid) {

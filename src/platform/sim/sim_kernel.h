@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,9 +34,10 @@ class SimKernel {
   // Processes.
   std::uint32_t StartProcess();        // a live process without a library
   void EndProcess(std::uint32_t pid);  // exits; the mutexes it holds become abandoned
-  // Opens of the process are refused: it counts as alive, whether it runs or not.
+  // Opens of the process are refused, whether it runs or not.
   void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
   bool IsAlive(std::uint32_t pid) const { return live_.count(pid) != 0; }
+  bool HasEnded(std::uint32_t pid) const { return ended_.count(pid) != 0; }
   int probes = 0;  // liveness probes made, by every process
 
   // Named objects.
@@ -45,6 +47,12 @@ class SimKernel {
   void HoldMutexElsewhere(const std::string& name);     // another live process owns it
   void FailNextMap() { fail_next_map_ = true; }
   void FailUnmaps(bool fail) { fail_unmaps_ = fail; }
+  // From now on every call into the seam throws std::bad_alloc, as an
+  // allocation that fails inside a system call would surface in C++.
+  bool throw_from_calls = false;
+  void Hit() const {
+    if (throw_from_calls) throw std::bad_alloc();
+  }
   // Called at every wait for a mutex, with its name (tests use it to act
   // "while" a writer holds or waits for a lock).
   std::function<void(const std::string& mutex)> on_wait;
@@ -101,6 +109,7 @@ class SimKernel {
 
   std::uint32_t next_pid_ = 100;
   std::set<std::uint32_t> live_;
+  std::set<std::uint32_t> ended_;
   std::set<std::uint32_t> refused_open_;
   std::map<std::string, std::shared_ptr<Object>> objects_;
   std::map<OsHandle, HandleEntry> handles_;

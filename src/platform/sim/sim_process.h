@@ -31,8 +31,11 @@ class SimSections final : public SectionOs {
 class SimProcesses final : public ProcessOs {
  public:
   explicit SimProcesses(SimKernel& kernel) : kernel_(kernel) {}
-  Liveness ProbeProcess(std::uint32_t pid) override;
-  std::uint32_t TickCount() override { return kernel_.tick; }
+  ProcessProbe ProbeProcess(std::uint32_t pid) override;
+  std::uint32_t TickCount() override {
+    kernel_.Hit();
+    return kernel_.tick;
+  }
   bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
   std::string executable;
   std::string library_path = "C:\\Program Files\\Dravolin\\Dravolin.dll";

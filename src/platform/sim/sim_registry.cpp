@@ -24,6 +24,7 @@ std::string KeyName(RegKey root, const char* path) {
 RegKey SimRegistry::RootKey(RegRoot root) { return kRootBase + static_cast<RegKey>(root); }
 
 long SimRegistry::OpenRegKey(RegKey root, const char* path, std::uint32_t /*access*/, RegKey* key) {
+  kernel_.Hit();
   *key = 0;
   const std::string name = KeyName(root, path);
   if (name.empty()) return kErrorInvalidHandle;
@@ -35,6 +36,7 @@ long SimRegistry::OpenRegKey(RegKey root, const char* path, std::uint32_t /*acce
 }
 
 long SimRegistry::CreateRegKey(RegKey root, const char* path, RegKey* key) {
+  kernel_.Hit();
   *key = 0;
   const std::string name = KeyName(root, path);
   if (name.empty()) return kErrorInvalidHandle;

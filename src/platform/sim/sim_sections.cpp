@@ -7,12 +7,14 @@
 namespace dravolin::sim {
 
 OsHandle SimSections::OpenSection(const char* name) {
+  kernel_.Hit();
   auto it = kernel_.objects_.find(name);
   if (it == kernel_.objects_.end() || it->second->type != SimKernel::Object::Type::kSection) return 0;
   return kernel_.NewHandle(pid_, it->second);
 }
 
 OsHandle SimSections::CreateSection(const char* name, std::uint32_t size, bool* existed) {
+  kernel_.Hit();
   auto it = kernel_.objects_.find(name);
   *existed = it != kernel_.objects_.end();
   if (*existed) {
@@ -29,6 +31,7 @@ OsHandle SimSections::CreateSection(const char* name, std::uint32_t size, bool* 
 }
 
 void* SimSections::MapSection(OsHandle section, std::uint32_t size) {
+  kernel_.Hit();
   if (kernel_.fail_next_map_) {
     kernel_.fail_next_map_ = false;
     return nullptr;
@@ -67,6 +70,7 @@ void SimSections::CloseAll() {
 }
 
 OsHandle SimSections::CreateNamedMutex(const char* name) {
+  kernel_.Hit();
   auto& object = kernel_.objects_[name];
   if (!object) {
     object = std::make_shared<SimKernel::Object>();
@@ -81,6 +85,7 @@ OsHandle SimSections::CreateNamedMutex(const char* name) {
 // Single-threaded: a mutex held by another live process would never be
 // released during the wait, so the wait times out at once.
 LockWait SimSections::WaitMutex(OsHandle mutex, std::uint32_t /*timeout_ms*/) {
+  kernel_.Hit();
   auto it = kernel_.handles_.find(mutex);
   if (it == kernel_.handles_.end()) return LockWait::kFailed;
   SimKernel::Object& m = *it->second.object;

@@ -4,6 +4,7 @@ namespace dravolin::sim {
 
 bool SimShell::TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
                             std::uint32_t reply_size, std::uint32_t wait_ms, ServerCheck accept, void* context) {
+  kernel_.Hit();
   ++kernel_.pipe_calls;
   kernel_.last_pipe_wait_ms = wait_ms;
   auto it = kernel_.pipes.find(name);
@@ -13,6 +14,7 @@ bool SimShell::TransactPipe(const char* name, const void* request, std::uint32_t
 }
 
 bool SimShell::RunElevatedAndWait(const char* file, const char* parameters) {
+  kernel_.Hit();
   ++kernel_.elevated_starts;
   return kernel_.on_elevated_start && kernel_.on_elevated_start(file, parameters);
 }

@@ -26,24 +26,29 @@ SimProcess::~SimProcess() {
   sections.CloseAll();
 }
 
-Liveness SimProcesses::ProbeProcess(std::uint32_t pid) {
+ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
+  kernel_.Hit();
   ++kernel_.probes;
-  if (kernel_.refused_open_.count(pid)) return Liveness::kAlive;
-  return kernel_.IsAlive(pid) ? Liveness::kAlive : Liveness::kGone;
+  if (kernel_.refused_open_.count(pid)) return ProcessProbe::kAccessDenied;
+  if (kernel_.IsAlive(pid)) return ProcessProbe::kRunning;
+  return kernel_.HasEnded(pid) ? ProcessProbe::kExited : ProcessProbe::kNoSuchProcess;
 }
 
 bool SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
+  kernel_.Hit();
   if (CopyOut(module == Module::kLibrary ? library_path : executable, buffer, capacity)) return true;
   buffer[0] = '\0';
   return false;
 }
 
 bool SimLocale::IsLeadByte(std::uint8_t b) {
+  kernel_.Hit();
   ++calls;
   return kernel_.code_page == 932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
 }
 
 void SimLocale::LowerAnsi(char* text, std::size_t length) {
+  kernel_.Hit();
   ++calls;
   for (std::size_t i = 0; i < length; ++i) {
     auto b = static_cast<std::uint8_t>(text[i]);
@@ -59,6 +64,7 @@ void SimLocale::LowerAnsi(char* text, std::size_t length) {
 }
 
 void SimWindows::EnumTopLevelWindows(WindowVisitor visit, void* context) {
+  kernel_.Hit();
   ++kernel_.window_enumerations;
   const std::vector<SimWindow> snapshot = kernel_.windows;
   for (const SimWindow& w : snapshot)
@@ -74,6 +80,7 @@ const SimWindow* FindWindow(const SimKernel& k, WindowHandle h) {
 }  // namespace
 
 std::uint32_t SimWindows::WindowProcessId(WindowHandle window) {
+  kernel_.Hit();
   const SimWindow* w = FindWindow(kernel_, window);
   return w != nullptr ? w->pid : 0;
 }
@@ -87,7 +94,10 @@ WindowHandle SimWindows::ParentWindow(WindowHandle window) {
   return w != nullptr ? w->owner : 0;
 }
 
-bool SimFiles::FileExists(const char* path) { return kernel_.files.count(Lower(path)) != 0; }
+bool SimFiles::FileExists(const char* path) {
+  kernel_.Hit();
+  return kernel_.files.count(Lower(path)) != 0;
+}
 
 bool SimFiles::LongPath(const char* path, char* buffer, std::size_t capacity) {
   return CopyOut(path, buffer, capacity);
@@ -122,6 +132,7 @@ std::vector<std::uint8_t> Serialize(const std::map<std::string, std::vector<std:
 }  // namespace
 
 std::uint32_t SimFiles::VersionInfoSize(const char* path, std::uint32_t* handle) {
+  kernel_.Hit();
   *handle = 0;
   auto it = kernel_.version_resources.find(Lower(path));
   return it == kernel_.version_resources.end() ? 0 : static_cast<std::uint32_t>(Serialize(it->second).size());

@@ -24,7 +24,7 @@ class Processes final : public ProcessOs {
   // library_module: the module whose path Module::kLibrary names; null for
   // the module that holds this code (the DLL itself).
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
-  Liveness ProbeProcess(std::uint32_t pid) override;
+  ProcessProbe ProbeProcess(std::uint32_t pid) override;
   std::uint32_t TickCount() override;
   bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
 

@@ -11,16 +11,17 @@ void ModuleAnchor() {}
 
 // The handle count that some systems offer is not used: Wine reports 0 for
 // live processes. A zero-time wait on the process tells whether it exited.
-Liveness Processes::ProbeProcess(std::uint32_t pid) {
+ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? Liveness::kGone : Liveness::kAlive;
+  if (!process)
+    return GetLastError() == ERROR_INVALID_PARAMETER ? ProcessProbe::kNoSuchProcess : ProcessProbe::kAccessDenied;
   const DWORD wait = WaitForSingleObject(process.get(), 0);
-  if (wait == WAIT_OBJECT_0) return Liveness::kGone;
+  if (wait == WAIT_OBJECT_0) return ProcessProbe::kExited;
   if (wait == WAIT_FAILED) {
     DWORD code = 0;
-    if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return Liveness::kGone;
+    if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return ProcessProbe::kExited;
   }
-  return Liveness::kAlive;
+  return ProcessProbe::kRunning;
 }
 
 std::uint32_t Processes::TickCount() { return GetTickCount(); }

@@ -43,7 +43,8 @@ long Registry::OpenRegKey(RegKey root, const char* path, std::uint32_t access, R
 long Registry::CreateRegKey(RegKey root, const char* path, RegKey* key) {
   HKEY out = nullptr;
   char no_class[] = "";
-  const LONG r = RegCreateKeyExA(K(root), path, 0, no_class, REG_OPTION_NON_VOLATILE, kSharedView, nullptr, &out, nullptr);
+  const LONG r =
+      RegCreateKeyExA(K(root), path, 0, no_class, REG_OPTION_NON_VOLATILE, kSharedView, nullptr, &out, nullptr);
   *key = r == ERROR_SUCCESS ? ToKey(out) : 0;
   return r;
 }

@@ -1,0 +1,196 @@
+// The export layer itself, compiled here as it is into the DLL and bound to
+// a simulated process: no exception leaves an export, and after attachment
+// no query or table operation allocates.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "dravolin/dravolin.h"
+#include "export_instance.h"
+#include "fixture.h"
+
+namespace dravolin::testing {
+namespace {
+
+struct ExportCall {
+  const char* name;
+  std::function<std::int64_t()> call;
+  std::int64_t failure;  // the export's answer when the section cannot be had
+};
+
+char g_out[4096];
+std::int32_t g_value;
+AdminLogRecord* g_records[DRAVOLIN_ADMINLOG_RECORDS];
+std::int32_t g_count;
+
+// Every export, with arguments that make it do its work.
+std::vector<ExportCall> AllExports(std::uint32_t pid, WindowHandle window) {
+  void* hwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
+  const std::int32_t values[6] = {1, 2, 3, 4, 5, 6};
+  return {
+      {"CloseMemMap", [] { return CloseMemMap(); }, 1},
+      {"Q_GetShareData", [] { return Q_GetShareData() != nullptr ? 1 : 0; }, 0},
+      {"AddDepend", [=] { return AddDepend(pid, 3); }, 1},
+      {"DelDepend", [=] { return DelDepend(pid + 1, 3); }, 1},
+      {"Q_SetProtectFlag", [] { return Q_SetProtectFlag(); }, 1},
+      {"Q_GetProtectCount", [] { return Q_GetProtectCount(); }, 1},
+      {"Q_GetProtectFlag", [] { return Q_GetProtectFlag(); }, 1},
+      {"Q_SetPiece", [] { return Q_SetPiece(5); }, 1},
+      {"Q_GetPiece", [] { return Q_GetPiece(); }, 0},
+      {"Q_SetClipBoardOwner", [] { return Q_SetClipBoardOwner("C:\\x.exe"); }, 1},
+      {"Q_GetClipBoardOwner", [] { return Q_GetClipBoardOwner(g_out); }, 1},
+      {"SetDefaultProtect", [] { return SetDefaultProtect(0); }, 1},
+      {"SetDomain", [] { return SetDomain("corp"); }, 1},
+      {"GetDomain", [] { return GetDomain(g_out); }, 1},
+      {"SetImagePath", [] { return SetImagePath("C:\\i.png"); }, 1},
+      {"GetImagePath", [] { return GetImagePath(g_out); }, 1},
+      {"IsOwnerProcessMe", [] { return IsOwnerProcessMe("C:\\x.exe"); }, 0},
+      {"InsertExceptProcess", [] { return InsertExceptProcess("a.exe"); }, 1},
+      {"EarseExceptProcess", [] { return EarseExceptProcess("C:\\b.exe"); }, 1},
+      {"IsExceptProcess", [] { return IsExceptProcess("C:\\c.exe"); }, 1},
+      {"InsertInjectExceptProcess", [] { return InsertInjectExceptProcess("a.exe"); }, 1},
+      {"EarseInjectExceptProcess", [] { return EarseInjectExceptProcess("C:\\b.exe"); }, 1},
+      {"IsInjectExceptProcess", [] { return IsInjectExceptProcess("C:\\c.exe"); }, 1},
+      {"InsertClipboardExceptProcess", [] { return InsertClipboardExceptProcess("a.exe"); }, 1},
+      {"EarseClipboardExceptProcess", [] { return EarseClipboardExceptProcess("C:\\b.exe"); }, 1},
+      {"IsClipboardExceptProcess", [] { return IsClipboardExceptProcess("C:\\c.exe"); }, 1},
+      {"QMVInsertProtectProcess", [] { return QMVInsertProtectProcess("a.exe"); }, 1},
+      {"QMVEarseProtectProcess", [] { return QMVEarseProtectProcess("C:\\b.exe"); }, 1},
+      {"QMVIsProtectProcess", [] { return QMVIsProtectProcess("C:\\c.exe"); }, 1},
+      {"QMVInsertProtectDocumentName", [] { return QMVInsertProtectDocumentName("a.doc"); }, 1},
+      {"QMVEarseProtectDocumentName", [] { return QMVEarseProtectDocumentName("b.doc"); }, 1},
+      {"QMVIsDocumentName", [] { return QMVIsDocumentName("c.doc"); }, 1},
+      {"QMVSetConfigFilePath", [] { return QMVSetConfigFilePath("C:\\q.ini"); }, 1},
+      {"QMVGetConfigFilePath", [] { return QMVGetConfigFilePath(g_out); }, 1},
+      {"QMVSetPolicy", [] { return QMVSetPolicy(1000, 0, "text"); }, 1},
+      {"QMVGetPolicy", [] { return QMVGetPolicy(1005, &g_value, g_out); }, 1},
+      {"AddQMVDepend", [=] { return AddQMVDepend(pid); }, 1},
+      {"DelQMVDepend", [=] { return DelQMVDepend(pid + 1); }, 1},
+      {"P_GetProtectFlag", [] { return P_GetProtectFlag(1); }, 1},
+      {"SetQAdminLog",
+       [=] { return SetQAdminLog(static_cast<std::int32_t>(pid), 9, "s", "m", "k", "n", "c", "l", values); }, -1},
+      {"DelQAdminLog", [=] { return DelQAdminLog(static_cast<std::int32_t>(pid + 1), 9, "k", "c"); }, -1},
+      {"GetQAdminLog", [] { return GetQAdminLog(g_records, &g_count); }, -1},
+      {"AddDependHwnd", [=] { return AddDependHwnd(hwnd); }, 1},
+      {"DelDependHwnd", [=] { return DelDependHwnd(hwnd); }, 0},  // no view: removes nothing
+      {"Q_SetProtect", [] { return (Q_SetProtect(1005, 3), 0); }, 0},
+      {"Q_GetProtect", [] { return Q_GetProtect(1005); }, 0},
+  };
+}
+
+class ExportsTest : public SimTest {
+ protected:
+  // Advances time so that the throttled queries evaluate at each call.
+  void NextSecond() { kernel.tick += 1001; }
+};
+
+TEST_F(ExportsTest, TableCoversEveryExportOfTheDefFile) { EXPECT_EQ(AllExports(1, 2).size(), 46U); }
+
+// No exception leaves an export: a system call that throws (as a failed
+// allocation inside the system surfaces in C++) gives the export's own
+// failure value, in a process attaching for the first time.
+TEST_F(ExportsTest, AnythingThrownBecomesTheExportsFailureValue) {
+  for (const ExportCall& e : AllExports(4242, 0x10)) {
+    Process& p = Spawn();
+    const BoundInstance bound(p.state);
+    NextSecond();
+    std::strcpy(g_out, "untouched");
+    kernel.throw_from_calls = true;
+    std::int64_t result = -999;
+    EXPECT_NO_THROW(result = e.call()) << e.name;
+    kernel.throw_from_calls = false;
+    EXPECT_EQ(result, e.failure) << e.name;
+    EXPECT_STREQ(g_out, "untouched") << e.name;
+  }
+}
+
+// In an attached process, a throw inside an operation (here the writer
+// lock's wait, or a liveness probe) changes nothing and answers failure.
+TEST_F(ExportsTest, ThrowInsideAnOperationChangesNothing) {
+  Process& p = Spawn();
+  const BoundInstance bound(p.state);
+  const std::uint32_t pid = kernel.StartProcess();
+  for (const ExportCall& e : AllExports(pid, kernel.AddWindow(pid))) e.call();  // attach everything
+  const std::vector<std::uint8_t> before(Section(DRAVOLIN_MAIN_SECTION_NAME),
+                                         Section(DRAVOLIN_MAIN_SECTION_NAME) + DRAVOLIN_MAIN_SECTION_SIZE);
+  kernel.throw_from_calls = true;
+  EXPECT_EQ(SetDomain("changed"), DRAVOLIN_FAILED);
+  EXPECT_EQ(AddDepend(pid + 8, 1), DRAVOLIN_FAILED);
+  EXPECT_EQ(InsertExceptProcess("new.exe"), DRAVOLIN_FAILED);
+  EXPECT_EQ(Q_SetProtectFlag(), 1);
+  kernel.throw_from_calls = false;
+  EXPECT_EQ(std::memcmp(before.data(), Section(DRAVOLIN_MAIN_SECTION_NAME), before.size()), 0);
+}
+
+// An allocation that fails where the library allocates (the window
+// snapshot, the manager's path strings) is caught as well.
+TEST_F(ExportsTest, FailedAllocationsInsideTheLibraryAreCaught) {
+  Process& p = Spawn();
+  const BoundInstance bound(p.state);
+  const std::uint32_t pid = kernel.StartProcess();
+  kernel.AddWindow(pid);
+  ASSERT_EQ(SetDefaultProtect(1), 0);
+  ASSERT_EQ(DelDepend(pid, 1), 0);  // the writer lock exists now: only the snapshot allocates
+  kernel.refused_keys.insert("HKLM\\software\\halvex\\vantaline");  // 1012 goes to the manager path
+  kernel.files.insert("c:\\program files\\dravolin\\norvikmng.exe");
+  std::int32_t added = -1;
+  std::int32_t persisted = -1;
+  {
+    const FailAllocations failing;  // gtest itself allocates: nothing is checked inside
+    added = AddDepend(pid, 1);
+    Q_SetProtect(1012, 5);
+    persisted = Q_GetProtect(1012);
+  }
+  EXPECT_EQ(added, DRAVOLIN_OK) << "registered, without its window";
+  EXPECT_EQ(persisted, 0);
+  EXPECT_EQ(Q_GetProtectCount(), 1);
+  EXPECT_EQ(p.state.Attach<MainSegment>()->DependWindowCount, 0);
+}
+
+// After attachment, the query and table paths allocate nothing, on empty
+// and on full tables.
+TEST_F(ExportsTest, NoAllocationAfterAttachment) {
+  Process& p = Spawn();
+  const BoundInstance bound(p.state);
+  ASSERT_EQ(SetDefaultProtect(0), 0);  // the window snapshot may allocate; it is not measured here
+  std::vector<std::uint32_t> pids;
+  for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) pids.push_back(kernel.StartProcess());
+  const WindowHandle window = kernel.AddWindow(pids[0]);
+  auto exports = AllExports(pids[0], window);
+  // Long names too: they are matched whole, window by window.
+  const std::string long_name = "C:\\" + std::string(9000, 'x') + "\\App.exe";
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 1) {  // full tables
+      for (int i = 0; i < 255; ++i) {
+        const std::string n = "entry" + std::to_string(i) + "#";
+        InsertExceptProcess(n.c_str());
+        InsertInjectExceptProcess(n.c_str());
+        InsertClipboardExceptProcess(n.c_str());
+        QMVInsertProtectProcess(n.c_str());
+        QMVInsertProtectDocumentName(n.c_str());
+        AddDepend(pids[static_cast<std::size_t>(i)], i + 1);
+        AddQMVDepend(pids[static_cast<std::size_t>(i)]);
+      }
+      for (int i = 0; i < DRAVOLIN_ADMINLOG_RECORDS; ++i)
+        SetQAdminLog(static_cast<std::int32_t>(pids[0]), i, "s", "m", "k", "n", "c", "l", nullptr);
+      for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i)
+        AddDependHwnd(reinterpret_cast<void*>(static_cast<std::uintptr_t>(kernel.AddWindow(pids[0]))));
+    }
+    for (const ExportCall& e : exports) e.call();  // warm: attach, locks, tables
+    NextSecond();
+    const CountAllocations counting;
+    for (const ExportCall& e : exports) {
+      NextSecond();
+      e.call();
+    }
+    IsExceptProcess(long_name.c_str());
+    QMVIsDocumentName(long_name.c_str());
+    EarseInjectExceptProcess(long_name.c_str());
+    EXPECT_EQ(counting.count(), 0) << "pass " << pass;
+  }
+}
+
+}  // namespace
+}  // namespace dravolin::testing
