@@ -128,11 +128,13 @@ class RefusedMachineKey {
                    sizeof target - sizeof(wchar_t));
     RegCloseKey(link);
     HKEY probe = nullptr;
-    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_ALL_ACCESS | kPersistedView, &probe), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, KEY_ALL_ACCESS | kPersistedView, &probe),
+              ERROR_SUCCESS);
   }
   ~RefusedMachineKey() {
     HKEY link = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, REG_OPTION_OPEN_LINK, DELETE | kPersistedView, &link) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, REG_OPTION_OPEN_LINK, DELETE | kPersistedView, &link) ==
+        ERROR_SUCCESS) {
       using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
       auto nt_delete_key = reinterpret_cast<NtDeleteKeyFn>(
           reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
