@@ -35,11 +35,37 @@ class Dravolin {
 // Looks an export up by name, typed by its signature.
 #define DRV(dll, name, signature) auto name = (dll).Get<signature>(#name)
 
-// Runs dravolin_child.exe with arguments; see child/child.cpp for the commands.
+// The directory of this test program: its tree's build directory.
+inline std::string BuildDirectory() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string s = path;
+  return s.substr(0, s.find_last_of('\\'));
+}
+
+constexpr int kBits = sizeof(void*) * 8;
+
+// The tree of the other bitness (build/win32 beside build/win64), whose
+// programs load that tree's Dravolin.dll.
+inline std::string OtherBuildDirectory() {
+  const std::string own = BuildDirectory();
+  return own.substr(0, own.find_last_of('\\')) + (kBits == 32 ? "\\win64" : "\\win32");
+}
+
+inline bool OtherBitnessBuilt() {
+  return GetFileAttributesA((OtherBuildDirectory() + "\\dravolin_child.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+enum class Bits { kSame, kOther };
+
+// Runs dravolin_child.exe of this bitness or the other with arguments; see
+// child/child.cpp for the commands.
 class Child {
  public:
-  explicit Child(const std::string& arguments) {
-    std::string command = "dravolin_child.exe " + arguments;
+  explicit Child(const std::string& arguments, Bits bits = Bits::kSame) {
+    const std::string exe =
+        bits == Bits::kSame ? "dravolin_child.exe" : "\"" + OtherBuildDirectory() + "\\dravolin_child.exe\"";
+    std::string command = exe + " " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     ok_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);

@@ -13,13 +13,6 @@
 
 namespace wine_test {
 
-inline std::string BuildDirectory() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of('\\'));
-}
-
 // A directory of its own with Dravolin.dll and the child, plus chosen files.
 class Sandbox {
  public:

@@ -26,6 +26,22 @@ inline std::uint32_t Mix(int child, int n) {
 // Process ids of its own for each child, far from any real one.
 inline std::uint32_t FakePid(int child, int k) { return 0x40000000u + static_cast<std::uint32_t>(child) * 16 + k; }
 
+// Process ids that every child writes, each child with keys of its own:
+// the slots are contended, and the outcome is still fixed by the plans.
+constexpr int kSharedPids = 8;
+inline std::uint32_t SharedPid(int k) { return 0x41000000u + static_cast<std::uint32_t>(k); }
+inline std::int32_t ChildKey(int child, int k) { return child * 8 + k + 1; }
+
+inline Op SharedOp(int child, int n) {
+  const std::uint32_t x = Mix(child + 1000, n);
+  Op op;
+  op.add = x % 3 != 0;
+  op.pid = SharedPid(static_cast<int>((x >> 4) % kSharedPids));
+  op.window = 0;
+  op.key = ChildKey(child, static_cast<int>((x >> 16) % 6));
+  return op;
+}
+
 inline Op PlanOp(int child, int n) {
   const std::uint32_t x = Mix(child, n);
   Op op;

@@ -16,11 +16,20 @@
 //   popup              a hidden owner window and a visible pop-up it owns
 //   register KEY       AddDepend(own process id, KEY)
 //   protect-flag N     fail unless Q_GetProtectFlag() == N
+//   expect-qmv-flag M N  fail unless P_GetProtectFlag(M) == N
 //   stress-depend I N  run N operations of plan I on the process table
 //   stress-hwnd I N    run N operations of plan I on the window table
 //   option-set C V     Q_SetProtect(C, V)
 //   option-get C V     fail unless Q_GetProtect(C) == V
 //   lang N             fail unless the user's default language is N (hex)
+//   exercise-write PID        write the known picture of exercise.h (pid registered, a window of its own)
+//   exercise-verify PID HWND  fail unless the picture is there, with HWND as the window entry
+//   add-hwnd HWND / del-hwnd HWND   AddDependHwnd / DelDependHwnd of a handle given in hex
+//   hold-locks NAME    take all four writer locks, set the event NAME, and hang
+//   write-loop         call writing exports of every section forever (to be killed)
+//   stress-shared I N  run N operations of plan I on process ids shared by all children
+//   close-race MS      one thread sets and gets texts while another calls CloseMemMap, for MS
+//   starved-lists      fill the address space, then call every list export with a 64 MB name
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
 //   sleep MS           sleep
@@ -37,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include "dravolin/names.h"
+#include "exercise.h"
 #include "stress_plan.h"
 #include "test_window.h"
 
@@ -113,6 +124,130 @@ bool StressHwnd(int child, int ops) {
   return ok;
 }
 
+bool StressShared(int child, int ops) {
+  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
+  for (int n = 0; n < ops; ++n) {
+    const stress::Op op = stress::SharedOp(child, n);
+    if (op.add) {
+      add(op.pid, op.key);
+    } else {
+      del(op.pid, op.key);
+    }
+  }
+  return true;
+}
+
+// Takes every writer lock and never lets go.
+[[noreturn]] void HoldLocks(const char* ready) {
+  for (const char* name : {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_EXCEPT_WRITER_LOCK_NAME,
+                           DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME}) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    WaitForSingleObject(mutex, INFINITE);
+  }
+  HANDLE e = OpenNamedEvent(ready);
+  SetEvent(e);
+  for (;;) Sleep(INFINITE);
+}
+
+// Writers of every section, as fast as they go, until the test kills it.
+[[noreturn]] void WriteLoop() {
+  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
+  auto domain = Export<int32_t(const char*)>("SetDomain");
+  auto insert = Export<int32_t(const char*)>("InsertInjectExceptProcess");
+  auto qmv_insert = Export<int32_t(const char*)>("QMVInsertProtectDocumentName");
+  auto qmv_erase = Export<int32_t(const char*)>("QMVEarseProtectDocumentName");
+  auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
+  auto del_qmv = Export<int32_t(uint32_t)>("DelQMVDepend");
+  auto log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
+                            const char*, const int32_t*)>("SetQAdminLog");
+  auto unlog = Export<int32_t(int32_t, int32_t, const char*, const char*)>("DelQAdminLog");
+  const auto self = static_cast<int32_t>(GetCurrentProcessId());
+  char name[64];
+  for (uint32_t n = 0;; ++n) {
+    const uint32_t pid = 0x40000000u + n % 16;
+    add(pid, static_cast<int32_t>(n % 7 + 1));
+    del(pid, static_cast<int32_t>((n + 3) % 7 + 1));
+    std::snprintf(name, sizeof name, "name-%u.exe", n % 300);
+    domain(name);
+    insert(name);
+    qmv_insert(name);
+    qmv_erase(name);
+    add_qmv(pid);
+    del_qmv(pid ^ 1);
+    log(self, static_cast<int32_t>(n % 60 + 1), "s", "m", name, "n", "c", "long", nullptr);
+    unlog(self, static_cast<int32_t>((n + 30) % 60 + 1), name, "c");
+  }
+}
+
+struct RaceState {
+  volatile LONG stop;
+  LONG faults;
+};
+
+DWORD WINAPI SetterThread(LPVOID param) {
+  auto* race = static_cast<RaceState*>(param);
+  auto set = Export<int32_t(const char*)>("SetImagePath");
+  auto get = Export<int32_t(char*)>("GetImagePath");
+  auto piece = Export<int32_t(int32_t)>("Q_SetPiece");
+  auto test = Export<int32_t(const char*)>("IsExceptProcess");
+  char out[4096];
+  for (int n = 0; !race->stop; ++n) {
+    set("C:\\race\\image.png");
+    get(out);
+    piece(n);
+    test("C:\\race\\app.exe");
+  }
+  return 0;
+}
+
+// One thread works on the main view while another keeps releasing it.
+// Success: no access violation, and once the worker stops the view goes.
+bool CloseRace(DWORD ms) {
+  Export<int32_t(const char*)>("InsertExceptProcess")("other.exe");
+  RaceState race{0, 0};
+  HANDLE worker = CreateThread(nullptr, 0, SetterThread, &race, 0, nullptr);
+  auto close = Export<int32_t()>("CloseMemMap");
+  const DWORD end = GetTickCount() + ms;
+  long closes = 0;
+  while (static_cast<int32_t>(end - GetTickCount()) > 0) closes += close() == 0 ? 1 : 0;
+  InterlockedExchange(&race.stop, 1);
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+  void* view = Export<void*()>("Q_GetShareData")();
+  if (close() != 0) return false;
+  MEMORY_BASIC_INFORMATION info{};
+  VirtualQuery(view, &info, sizeof info);
+  std::printf("close-race: %ld releases, view %s afterwards\n", closes, info.State == MEM_FREE ? "released" : "mapped");
+  return info.State == MEM_FREE;
+}
+
+// With the address space nearly full, a list export given a name of 64 MB
+// must answer (an insert refuses it) and nothing may end the process.
+bool StarvedLists() {
+  const size_t big = 64u << 20;
+  char* name = static_cast<char*>(VirtualAlloc(nullptr, big + 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (name == nullptr) return false;
+  std::memset(name, 'n', big);
+  name[big] = '\0';
+  Export<int32_t(const char*)>("IsExceptProcess")("attach");  // the sections are attached first
+  Export<int32_t(const char*)>("IsInjectExceptProcess")("attach");
+  Export<int32_t(const char*)>("QMVIsDocumentName")("attach");
+  Export<int32_t(const char*)>("InsertInjectExceptProcess")("short.exe");
+  size_t reserved = 0;
+  for (size_t chunk = 64u << 20; chunk >= 4096; chunk /= 2)
+    while (VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS) != nullptr) reserved += chunk;
+  bool ok = true;
+  for (const char* list : {"except", "inject", "clipboard", "qmvproc", "qmvdoc"}) {
+    ok &= ListExport(list, "insert")(name) == 1;  // too long for a slot
+    ok &= ListExport(list, "test")(name) == 1;
+  }
+  ok &= Export<int32_t(const char*)>("EarseInjectExceptProcess")(name) == 0;
+  std::printf("starved-lists: %zu MB reserved, answers %s\n", reserved >> 20, ok ? "as documented" : "wrong");
+  return ok;
+}
+
 int32_t LogCount() {
   void* records[50];
   int32_t count = -1;
@@ -168,6 +303,9 @@ int main(int argc, char** argv) {
       ok = owner != nullptr && NewTestWindow(true, WS_POPUP, owner) != nullptr;
     } else if (cmd == "register") {
       ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), std::atoi(arg)) == 0, ++i;
+    } else if (cmd == "expect-qmv-flag") {
+      ok = Export<int32_t(int32_t)>("P_GetProtectFlag")(std::atoi(arg)) == std::atoi(i + 2 < argc ? argv[i + 2] : ""),
+      i += 2;
     } else if (cmd == "protect-flag") {
       ok = Export<int32_t()>("Q_GetProtectFlag")() == std::atoi(arg), ++i;
     } else if (cmd == "stress-depend" || cmd == "stress-hwnd") {
@@ -182,6 +320,32 @@ int main(int argc, char** argv) {
       ok = value == std::atoi(i + 2 < argc ? argv[i + 2] : "0");
       if (!ok) std::fprintf(stderr, "Q_GetProtect(%s) = %d\n", arg, value);
       i += 2;
+    } else if (cmd == "exercise-write") {
+      HWND window = NewTestWindow(false);
+      const std::string error = exercise::Write(exercise::Exports(g_dll), std::strtoul(arg, nullptr, 0), window);
+      if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+      ok = error.empty(), ++i;
+    } else if (cmd == "exercise-verify") {
+      const uint32_t window = std::strtoul(i + 2 < argc ? argv[i + 2] : "0", nullptr, 16);
+      const std::string error = exercise::Verify(exercise::Exports(g_dll), std::strtoul(arg, nullptr, 0), window);
+      if (!error.empty()) std::fprintf(stderr, "differs: %s\n", error.c_str());
+      ok = error.empty(), i += 2;
+    } else if (cmd == "add-hwnd" || cmd == "del-hwnd") {
+      // A handle stored in 32 bits, made native by sign extension.
+      void* window =
+          reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(std::strtoul(arg, nullptr, 16))));
+      Export<void*()>("Q_GetShareData")();
+      ok = Export<int32_t(void*)>(cmd == "add-hwnd" ? "AddDependHwnd" : "DelDependHwnd")(window) == 0, ++i;
+    } else if (cmd == "hold-locks") {
+      HoldLocks(arg);
+    } else if (cmd == "write-loop") {
+      WriteLoop();
+    } else if (cmd == "stress-shared") {
+      ok = StressShared(std::atoi(arg), std::atoi(i + 2 < argc ? argv[i + 2] : "0")), i += 2;
+    } else if (cmd == "close-race") {
+      ok = CloseRace(static_cast<DWORD>(std::atoi(arg))), ++i;
+    } else if (cmd == "starved-lists") {
+      ok = StarvedLists();
     } else if (cmd == "lang") {
       ok = GetUserDefaultLangID() == std::strtoul(arg, nullptr, 16), ++i;
     } else if (cmd == "signal") {

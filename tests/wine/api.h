@@ -1,0 +1,113 @@
+// Every export of the built DLL, typed, looked up by its undecorated name;
+// and a second view of a section, mapped by name as another component would.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "dravolin/dravolin.h"
+#include "harness.h"
+#include "platform/win32/win32_handles.h"
+
+namespace wine_test {
+
+struct Api {
+  Dravolin dll;
+#define DRAVOLIN_EXPORT(name) decltype(&::name) name = dll.Get<std::remove_pointer_t<decltype(&::name)>>(#name)
+  DRAVOLIN_EXPORT(CloseMemMap);
+  DRAVOLIN_EXPORT(Q_GetShareData);
+  DRAVOLIN_EXPORT(AddDepend);
+  DRAVOLIN_EXPORT(DelDepend);
+  DRAVOLIN_EXPORT(Q_SetProtectFlag);
+  DRAVOLIN_EXPORT(Q_GetProtectCount);
+  DRAVOLIN_EXPORT(Q_GetProtectFlag);
+  DRAVOLIN_EXPORT(AddDependHwnd);
+  DRAVOLIN_EXPORT(DelDependHwnd);
+  DRAVOLIN_EXPORT(Q_SetPiece);
+  DRAVOLIN_EXPORT(Q_GetPiece);
+  DRAVOLIN_EXPORT(SetDefaultProtect);
+  DRAVOLIN_EXPORT(Q_SetClipBoardOwner);
+  DRAVOLIN_EXPORT(Q_GetClipBoardOwner);
+  DRAVOLIN_EXPORT(SetDomain);
+  DRAVOLIN_EXPORT(GetDomain);
+  DRAVOLIN_EXPORT(SetImagePath);
+  DRAVOLIN_EXPORT(GetImagePath);
+  DRAVOLIN_EXPORT(IsOwnerProcessMe);
+  DRAVOLIN_EXPORT(Q_SetProtect);
+  DRAVOLIN_EXPORT(Q_GetProtect);
+  DRAVOLIN_EXPORT(InsertExceptProcess);
+  DRAVOLIN_EXPORT(EarseExceptProcess);
+  DRAVOLIN_EXPORT(IsExceptProcess);
+  DRAVOLIN_EXPORT(InsertInjectExceptProcess);
+  DRAVOLIN_EXPORT(EarseInjectExceptProcess);
+  DRAVOLIN_EXPORT(IsInjectExceptProcess);
+  DRAVOLIN_EXPORT(InsertClipboardExceptProcess);
+  DRAVOLIN_EXPORT(EarseClipboardExceptProcess);
+  DRAVOLIN_EXPORT(IsClipboardExceptProcess);
+  DRAVOLIN_EXPORT(QMVInsertProtectProcess);
+  DRAVOLIN_EXPORT(QMVEarseProtectProcess);
+  DRAVOLIN_EXPORT(QMVIsProtectProcess);
+  DRAVOLIN_EXPORT(QMVInsertProtectDocumentName);
+  DRAVOLIN_EXPORT(QMVEarseProtectDocumentName);
+  DRAVOLIN_EXPORT(QMVIsDocumentName);
+  DRAVOLIN_EXPORT(QMVSetConfigFilePath);
+  DRAVOLIN_EXPORT(QMVGetConfigFilePath);
+  DRAVOLIN_EXPORT(QMVSetPolicy);
+  DRAVOLIN_EXPORT(QMVGetPolicy);
+  DRAVOLIN_EXPORT(AddQMVDepend);
+  DRAVOLIN_EXPORT(DelQMVDepend);
+  DRAVOLIN_EXPORT(P_GetProtectFlag);
+  DRAVOLIN_EXPORT(SetQAdminLog);
+  DRAVOLIN_EXPORT(DelQAdminLog);
+  DRAVOLIN_EXPORT(GetQAdminLog);
+#undef DRAVOLIN_EXPORT
+
+  // Attaches every section, so that second views find them.
+  void AttachAll() {
+    Q_GetShareData();
+    IsInjectExceptProcess("");
+    QMVIsDocumentName("");
+    AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
+    int32_t count = 0;
+    GetQAdminLog(records, &count);
+  }
+};
+
+// A view of a section of the test's own, opened by name: the bytes as any
+// other process sees them, without the library in between.
+template <typename Layout>
+class NamedView {
+ public:
+  explicit NamedView(const char* name)
+      : mapping_(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name)),
+        view_(mapping_ ? MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Layout)) : nullptr) {}
+  explicit operator bool() const { return static_cast<bool>(view_); }
+  Layout* operator->() const { return get(); }
+  Layout& operator*() const { return *get(); }
+  Layout* get() const { return static_cast<Layout*>(view_.get()); }
+  const unsigned char* bytes() const { return static_cast<const unsigned char*>(view_.get()); }
+
+ private:
+  dravolin::win32::UniqueHandle mapping_;
+  dravolin::win32::UniqueView view_;
+};
+
+// The four sections through views of their own.
+struct Views {
+  NamedView<MainSegment> main{DRAVOLIN_MAIN_SECTION_NAME};
+  NamedView<ExceptSegment> except{DRAVOLIN_EXCEPT_SECTION_NAME};
+  NamedView<QmvSegment> qmv{DRAVOLIN_QMV_SECTION_NAME};
+  NamedView<AdminLogSegment> log{DRAVOLIN_ADMINLOG_SECTION_NAME};
+  bool ok() const { return main && except && qmv && log; }
+  void ZeroAll() {
+    std::memset(main.get(), 0, sizeof(MainSegment));
+    std::memset(except.get(), 0, sizeof(ExceptSegment));
+    std::memset(qmv.get(), 0, sizeof(QmvSegment));
+    std::memset(log.get(), 0, sizeof(AdminLogSegment));
+  }
+};
+
+}  // namespace wine_test
