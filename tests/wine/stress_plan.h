@@ -7,7 +7,9 @@
 
 namespace stress {
 
-constexpr int kWindowsPerChild = 10;
+// 16 children of 6 windows each fit the 100 entries of the window table.
+constexpr int kWindowsPerChild = 6;
+constexpr int kMaxWindowChildren = 16;
 
 struct Op {
   bool add;

@@ -181,8 +181,17 @@ TEST(Windows, ExceptListedExecutableGetsNoProtection) {
 
 // ---- Concurrent writers ----
 
-constexpr int kChildren = 8;
+// Writers at once: 16 in the test command, as many as the soak script asks
+// for (DRAVOLIN_RACE_CHILDREN); half of them of the other bitness when it is built.
+int RaceChildren() {
+  char value[16] = "";
+  const DWORD n = GetEnvironmentVariableA("DRAVOLIN_RACE_CHILDREN", value, sizeof value);
+  const int children = n > 0 && n < sizeof value ? std::atoi(value) : 16;
+  return children > 0 ? children : 16;
+}
+const int kChildren = RaceChildren();
 constexpr int kOpsPerChild = 400;
+Bits BitsOf(int child) { return child % 2 == 1 && OtherBitnessBuilt() ? Bits::kOther : Bits::kSame; }
 
 int CountInvariantViolations(const MainSegment* main) {
   int violations = 0;
@@ -204,8 +213,9 @@ int CountInvariantViolations(const MainSegment* main) {
   return violations;
 }
 
-TEST(Concurrency, ProcessTableStaysConsistentUnderEightWriters) {
+TEST(Concurrency, ProcessTableStaysConsistentUnderManyWriters) {
   Library lib;
+  lib.dll.Get<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);  // no registration left by another test
   // Without window scans the writers do nothing but touch the table, which
   // makes their operations overlap the most.
   lib.dll.Get<int32_t(int32_t)>("SetDefaultProtect")(0);
@@ -213,7 +223,8 @@ TEST(Concurrency, ProcessTableStaysConsistentUnderEightWriters) {
   std::vector<std::unique_ptr<Child>> children;
   for (int i = 0; i < kChildren; ++i)
     children.push_back(std::make_unique<Child>("attach wait " + EventName("stress.start") + " stress-depend " +
-                                               std::to_string(i) + " " + std::to_string(kOpsPerChild)));
+                                                   std::to_string(i) + " " + std::to_string(kOpsPerChild),
+                                               BitsOf(i)));
   Sleep(1000);
   start.Set();
   for (auto& c : children) ASSERT_EQ(c->Wait(120000), 0);
@@ -248,18 +259,20 @@ TEST(Concurrency, ProcessTableStaysConsistentUnderEightWriters) {
   EXPECT_EQ(lib.main->ProtectCount, static_cast<int32_t>(model.size()));
 }
 
-TEST(Concurrency, WindowTableStaysConsistentUnderEightWriters) {
+TEST(Concurrency, WindowTableStaysConsistentUnderManyWriters) {
   Library lib;
+  const int window_children = std::min(kChildren, stress::kMaxWindowChildren);  // the table holds 100 windows
   std::vector<std::unique_ptr<Event>> done;
   Event finish(EventName("stress.end"));
   std::vector<std::unique_ptr<Child>> children;
-  for (int i = 0; i < kChildren; ++i) {
+  for (int i = 0; i < window_children; ++i) {
     const std::string tag = EventName(("stress." + std::to_string(i)).c_str());
     done.push_back(std::make_unique<Event>(tag));
     children.push_back(std::make_unique<Child>("stress-hwnd " + std::to_string(i) + " " + std::to_string(kOpsPerChild) +
-                                               " signal " + tag + " wait " + EventName("stress.end")));
+                                                   " signal " + tag + " wait " + EventName("stress.end"),
+                                               BitsOf(i)));
   }
-  for (int i = 0; i < kChildren; ++i) {
+  for (int i = 0; i < window_children; ++i) {
     HANDLE either[2] = {done[i]->handle(), children[i]->handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 120000), WAIT_OBJECT_0)
         << "child " << i << " ended early with " << children[i]->Wait(0);
@@ -271,7 +284,7 @@ TEST(Concurrency, WindowTableStaysConsistentUnderEightWriters) {
     const DependWindowEntry& e = lib.main->DependWindowEntries[i];
     if (e.Kind != 0) violations += !handles.insert(e.Window).second;
   }
-  for (int i = 0; i < kChildren; ++i) {
+  for (int i = 0; i < window_children; ++i) {
     std::set<int> model;
     for (int n = 0; n < kOpsPerChild; ++n) {
       const stress::Op op = stress::PlanOp(i, n);
@@ -281,14 +294,54 @@ TEST(Concurrency, WindowTableStaysConsistentUnderEightWriters) {
         model.erase(op.window);
     }
     const auto entries = EntriesOf(lib.main, children[i]->pid());
+    if (entries.size() != model.size())
+      std::printf("child %d (%s): %zu entries, %zu expected\n", i, BitsOf(i) == Bits::kOther ? "other" : "same",
+                  entries.size(), model.size());
     violations += entries.size() != model.size();
   }
   std::printf("window table: %d AddDependHwnd/DelDependHwnd calls from %d processes, %d invariant violations\n",
-              kChildren * kOpsPerChild, kChildren, violations);
+              window_children * kOpsPerChild, window_children, violations);
   EXPECT_EQ(violations, 0);
   EXPECT_LE(lib.main->DependWindowCount, 100);
   finish.Set();
   for (auto& c : children) EXPECT_EQ(c->Wait(), 0);
+}
+
+// Every child writes the same process ids, each with keys of its own: the
+// slots of the table are contended, and the outcome is still fixed.
+TEST(Concurrency, SharedProcessIdsStayInOneSlotEachUnderManyWriters) {
+  Library lib;
+  lib.dll.Get<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);  // no registration left by another test
+  Event start(EventName("shared.start"));
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < kChildren; ++i)
+    children.push_back(std::make_unique<Child>("attach wait " + EventName("shared.start") + " stress-shared " +
+                                                   std::to_string(i) + " " + std::to_string(kOpsPerChild),
+                                               BitsOf(i)));
+  Sleep(1000);
+  start.Set();
+  for (auto& c : children) ASSERT_EQ(c->Wait(120000), 0);
+  std::map<uint32_t, std::set<int32_t>> model;
+  for (int i = 0; i < kChildren; ++i)
+    for (int n = 0; n < kOpsPerChild; ++n) {
+      const stress::Op op = stress::SharedOp(i, n);
+      if (op.add) {
+        model[op.pid].insert(op.key);
+      } else if (model.count(op.pid)) {
+        model[op.pid].erase(op.key);
+        if (model[op.pid].empty()) model.erase(op.pid);
+      }
+    }
+  std::map<uint32_t, std::set<int32_t>> table;
+  for (int r = 0; r < 255; ++r)
+    if (const uint32_t pid = lib.main->ProtectPids[r])
+      for (int32_t k : lib.main->DependKeyRows[r])
+        if (k) table[pid].insert(k);
+  const int violations = CountInvariantViolations(lib.main);
+  std::printf("shared ids: %d AddDepend/DelDepend calls from %d processes on %d shared ids, %d invariant violations\n",
+              kChildren * kOpsPerChild, kChildren, stress::kSharedPids, violations);
+  EXPECT_EQ(violations, 0);
+  EXPECT_EQ(table, model) << "no key lost or doubled, no id in two slots";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 //   windows N visible|hidden   create N top-level windows
 //   popup              a hidden owner window and a visible pop-up it owns
 //   register KEY       AddDepend(own process id, KEY)
+//   register-pid PID KEY  AddDepend(PID, KEY)
 //   protect-flag N     fail unless Q_GetProtectFlag() == N
 //   expect-qmv-flag M N  fail unless P_GetProtectFlag(M) == N
 //   stress-depend I N  run N operations of plan I on the process table
@@ -301,6 +302,10 @@ int main(int argc, char** argv) {
     } else if (cmd == "popup") {
       HWND owner = NewTestWindow(false);
       ok = owner != nullptr && NewTestWindow(true, WS_POPUP, owner) != nullptr;
+    } else if (cmd == "register-pid") {
+      ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(std::strtoul(arg, nullptr, 0),
+                                                           std::atoi(i + 2 < argc ? argv[i + 2] : "1")) == 0,
+      i += 2;
     } else if (cmd == "register") {
       ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), std::atoi(arg)) == 0, ++i;
     } else if (cmd == "expect-qmv-flag") {
