@@ -1,9 +1,11 @@
 // Option 1012 end to end: the real registry, the real pipe, the reference
 // manager, version resources and the elevated start.
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "manager_harness.h"
+#include "platform/win32/win32_handles.h"
 
 namespace wine_test {
 namespace {
@@ -245,6 +247,101 @@ TEST(ReferenceManager, RefusesEveryRequestOutsideItsValueAndKeepsServing) {
   EXPECT_EQ(reply.Status, 0);
   EXPECT_EQ(reply.IntValue, -1) << "the key exists now, the value does not";
   DeletePersistedKey();
+}
+
+// A client that opens the pipe and may write part of a message, then leaves.
+void Abandon(const void* bytes, DWORD size) {
+  const dravolin::win32::UniqueFile pipe(
+      CreateFileA(DRAVOLIN_MANAGER_PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!pipe) return;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
+  DWORD written = 0;
+  if (size != 0) WriteFile(pipe.get(), bytes, size, &written, nullptr);
+}
+
+TEST(ReferenceManager, TenThousandMalformedRequestsAreRefusedAndAWellFormedOneStillServed) {
+  DeletePersistedKey();
+  ManagerCounters counters;
+  Sandbox box("fuzz", Sandbox::With::kManager);
+  ServingManager manager(box);
+  const int refused_before = counters->refused;
+  std::mt19937 random(1824);
+  int sent = 0;
+  int answered = 0;
+  std::vector<uint8_t> bytes(4000);
+  for (int i = 0; i < 10000; ++i) {
+    const ManagerRequest valid = ValidRequest(i % 2 != 0 ? 2009 : 2010, i);
+    std::memcpy(bytes.data(), &valid, sizeof valid);
+    DWORD size = sizeof valid;
+    switch (i % 5) {
+      case 0:  // a wrong size
+        size = 1 + random() % 3999;
+        if (size == sizeof valid) ++size;
+        break;
+      case 1:  // random bytes
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+        break;
+      case 2:  // one field broken: the command, the trailer, or a text left unterminated
+        if (random() % 3 == 0) reinterpret_cast<ManagerRequest*>(bytes.data())->Command = static_cast<int32_t>(random());
+        else if (random() % 2 == 0) reinterpret_cast<ManagerRequest*>(bytes.data())->Trailer = 0;
+        else std::memset(reinterpret_cast<ManagerRequest*>(bytes.data())->ValueName, 'v', 260);
+        break;
+      case 3:  // half a request, then gone
+        Abandon(bytes.data(), sizeof valid / 2);
+        continue;
+      default:  // connected, then gone without a word
+        Abandon(nullptr, 0);
+        continue;
+    }
+    ManagerRequest reply{};
+    DWORD read = 0;
+    ++sent;
+    if (CallNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, bytes.data(), size, &reply, sizeof reply, &read, 5000) &&
+        read == sizeof reply && reply.Status == 3001)
+      ++answered;
+  }
+  ManagerRequest reply{};
+  const ManagerRequest get = ValidRequest(2010, 0);
+  ASSERT_TRUE(Exchange(&get, sizeof get, &reply)) << "still serving";
+  EXPECT_EQ(reply.Status, 0);
+  EXPECT_LE(ReadPersistedValue(), -98) << "no value was written (the get made the key)";
+  const int refused = counters->refused - refused_before;
+  std::printf("manager fuzz: 10000 malformed requests (%d complete, %d answered 3001), %d refusals counted\n", sent,
+              answered, refused);
+  EXPECT_EQ(answered, sent) << "every complete malformed request gets its refusal";
+  EXPECT_GE(refused, sent);
+  DeletePersistedKey();
+}
+
+// Clients that connect and say nothing hold an instance for about a second
+// at most: a well-formed request is served meanwhile, and the library's
+// request, even with every instance held, comes back within its bound.
+TEST(ReferenceManager, SilentClientsDelayNoRequestForLong) {
+  DeletePersistedKey();
+  RefusedMachineKey refused_key;
+  Sandbox box("silent", Sandbox::With::kManager);
+  ServingManager manager(box);
+  std::vector<dravolin::win32::UniqueFile> silent;
+  for (int i = 0; i < 8; ++i)
+    silent.emplace_back(
+        CreateFileA(DRAVOLIN_MANAGER_PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  DWORD start = GetTickCount();
+  ManagerRequest reply{};
+  const ManagerRequest get = ValidRequest(2010, 0);
+  ASSERT_TRUE(Exchange(&get, sizeof get, &reply));
+  const DWORD served_ms = GetTickCount() - start;
+  EXPECT_LT(served_ms, 2000U) << "with 8 silent clients";
+  // Now every instance is held, over and over, while the library asks.
+  for (int i = 0; i < 24; ++i)
+    silent.emplace_back(
+        CreateFileA(DRAVOLIN_MANAGER_PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  start = GetTickCount();
+  EXPECT_EQ(box.RunChild("option-get 1012 0"), 0);
+  const DWORD library_ms = GetTickCount() - start;
+  EXPECT_LT(library_ms, 12000U) << "the library's wait is bounded";
+  std::printf("silent clients: a request served in %lu ms beside 8 of them; the library's 1012 call took %lu ms\n",
+              static_cast<unsigned long>(served_ms), static_cast<unsigned long>(library_ms));
 }
 
 }  // namespace
