@@ -283,9 +283,12 @@ TEST(ReferenceManager, TenThousandMalformedRequestsAreRefusedAndAWellFormedOneSt
         for (auto& b : bytes) b = static_cast<uint8_t>(random());
         break;
       case 2:  // one field broken: the command, the trailer, or a text left unterminated
-        if (random() % 3 == 0) reinterpret_cast<ManagerRequest*>(bytes.data())->Command = static_cast<int32_t>(random());
-        else if (random() % 2 == 0) reinterpret_cast<ManagerRequest*>(bytes.data())->Trailer = 0;
-        else std::memset(reinterpret_cast<ManagerRequest*>(bytes.data())->ValueName, 'v', 260);
+        if (random() % 3 == 0)
+          reinterpret_cast<ManagerRequest*>(bytes.data())->Command = static_cast<int32_t>(random());
+        else if (random() % 2 == 0)
+          reinterpret_cast<ManagerRequest*>(bytes.data())->Trailer = 0;
+        else
+          std::memset(reinterpret_cast<ManagerRequest*>(bytes.data())->ValueName, 'v', 260);
         break;
       case 3:  // half a request, then gone
         Abandon(bytes.data(), sizeof valid / 2);

@@ -63,13 +63,13 @@ bool ParsePointer(const std::string& text, std::uintptr_t* out) {
 
 bool NeedInt32(const std::string& text, const char* what, std::int32_t* out) {
   if (ParseInt32(text, out)) return true;
-  Usage("'" + text + "' is not a " + what + " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
+  Usage("'" + text + "' is not a valid " + what + " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
   return false;
 }
 
 bool NeedUint32(const std::string& text, const char* what, std::uint32_t* out) {
   if (ParseUint32(text, out)) return true;
-  Usage("'" + text + "' is not a " + what + " (0 to 4294967295, decimal or 0x-hexadecimal)");
+  Usage("'" + text + "' is not a valid " + what + " (0 to 4294967295, decimal or 0x-hexadecimal)");
   return false;
 }
 

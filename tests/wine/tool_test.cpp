@@ -1,0 +1,242 @@
+// dravolinctl as an operator meets it: a table of commands with their exit
+// codes, output and messages, the JSON of status, and the version shown.
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "dravolin/version.h"
+#include "manager_harness.h"
+#include "platform/win32/win32_handles.h"
+
+namespace wine_test {
+namespace {
+
+using dravolin::win32::UniqueHandle;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// A temporary file that a child writes its output into.
+class OutputFile {
+ public:
+  explicit OutputFile(const char* tag) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    path_ = std::string(dir) + "dravolinctl-" + tag + "-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    file_ = dravolin::win32::UniqueFile(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  }
+  ~OutputFile() { DeleteFileA(path_.c_str()); }
+  HANDLE handle() const { return file_.get(); }
+  std::string Contents() {
+    file_.reset();
+    std::string text;
+    if (FILE* f = std::fopen(path_.c_str(), "rb")) {
+      char buffer[4096];
+      std::size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  }
+
+ private:
+  std::string path_;
+  dravolin::win32::UniqueFile file_;
+};
+
+// Runs exe (dravolinctl.exe of this tree unless told) and collects its output.
+ToolRun RunTool(const std::string& arguments, const std::string& exe = BuildDirectory() + "\\dravolinctl.exe") {
+  OutputFile out("out"), err("err");
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out.handle();
+  si.hStdError = err.handle();
+  PROCESS_INFORMATION pi{};
+  std::string command = "\"" + exe + "\" " + arguments;
+  ToolRun run;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return run;
+  const UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  run.exit_code = static_cast<int>(code);
+  run.out = out.Contents();
+  run.err = err.Contents();
+  return run;
+}
+
+struct ToolCase {
+  std::string arguments;
+  int exit_code;
+  const char* in_output;  // a text the output (stdout and stderr) must hold, or null
+};
+
+// The one exit-code rule: 0 success (a test: listed), 1 the library answered
+// failure (a test: not listed), 2 a usage error that calls nothing.
+TEST(Tool, CommandsAnswerWithTheirExitCodesAndSayWhy) {
+  Api api;
+  api.AttachAll();  // the state outlives each command
+  api.QMVSetConfigFilePath("");
+  api.SetDomain("");
+  const std::string long_domain(300, 'd');
+  const std::string long_path(2100, 'p');
+  const std::string long_key(300, 'k');
+  const std::vector<ToolCase> cases = {
+      {"--version", 0, DRAVOLIN_VERSION_STRING},
+      {"version --json", 0, "\"dravolinctl\":\"" DRAVOLIN_VERSION_STRING "\""},
+      {"--help", 0, "usage: dravolinctl COMMAND"},
+      {"-h", 0, "Exit codes"},
+      {"help set", 0, "usage: dravolinctl set NAME VALUE"},
+      {"set --help", 0, "usage: dravolinctl set NAME VALUE"},
+      {"frobnicate", 2, "unknown command 'frobnicate'"},
+      {"help frobnicate", 2, "unknown command"},
+      {"set piece abc", 2, "'abc' is not a valid piece"},
+      {"set piece 99999999999", 2, "is not a valid piece"},
+      {"set piece 12x", 2, "is not a valid piece"},
+      {"set colour 5", 2, "the settings are: piece default-protect domain image-path clipboard-owner"},
+      {"set piece", 2, "usage: set NAME VALUE"},
+      {"depend add abc 7", 2, "'abc' is not a valid process id"},
+      {"depend add -5 7", 2, "is not a valid process id"},
+      {"dump abc 4", 2, "'abc' is not a valid offset"},
+      {"dump 425940 8", 2, "outside the main section"},
+      {"option set 2000 5", 2, "the codes are 1000 to 1020"},
+      {"option set 1003 0", 2, "Repeat with --confirm"},
+      {"policy get 999", 2, "the codes are 1000"},
+      {"list nosuch show", 2, "the lists are: except inject clipboard qmv-process qmv-document"},
+      {"hwnd add zz", 2, "is not a window handle"},
+      {"set piece 42", 0, "piece = 42"},
+      {"get piece", 0, "42"},
+      {"get piece --json", 0, "{\"piece\":42}"},
+      {"set domain " + long_domain, 1, "refused: domain holds at most 259 characters"},
+      {"set domain corp.example", 0, nullptr},
+      {"get domain", 0, "corp.example"},
+      {"config-path " + long_path, 1, "at most 2047 characters"},
+      {"config-path C:\\qmv.ini", 0, nullptr},
+      {"config-path --json", 0, "\"config_path\":\"C:\\\\qmv.ini\""},
+      {"list except test C:\\notepad.exe", 1, nullptr},
+      {"list except insert notepad.exe", 0, "inserted"},
+      {"list except insert C:\\windows\\notepad.exe", 0, "already covered"},
+      {"list except test C:\\WINDOWS\\NOTEPAD.EXE", 0, nullptr},
+      {"list except test C:\\calc.exe --json", 1, "{\"listed\":false}"},
+      {"list except erase notepad", 0, "nothing erased"},
+      {"list except erase C:\\notepad.exe", 0, "erased the first entry"},
+      {"list qmv-document show --json", 0, "\"entries\":[]"},
+      {"hwnd add 0", 1, "a null window handle"},
+      {"log add 1 2 " + long_key + " C", 1, "answered -1"},
+      {"owner test anything", 1, nullptr},
+      {"policy set 1005 -7", 0, nullptr},
+      {"policy get 1005", 0, "-7"},
+      {"option set 1005 3", 0, "1005 set to 3"},
+      {"option get 1005 --json", 0, "{\"1005\":3}"},
+      {"depend add 4242 7", 0, "registered 4242 with key 7"},
+      {"depend add 4242 9", 0, nullptr},
+      {"depend del 4242 7", 0, "stays registered"},
+      {"depend show --json", 0, "\"keys\":[9]"},
+      {"depend del 4242 0", 0, "is not registered"},
+      {"qmv add 4243", 0, nullptr},
+      {"qmv show --json", 0, "\"pid\":4243"},
+      {"check", 0, "broken:"},
+      {"check --repair --json", 0, "\"repaired\":true"},
+      {"sections --json", 0, "\"writer_lock\""},
+      {"close-map", 0, "released"},
+  };
+  int checked = 0;
+  for (const ToolCase& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << all;
+    if (c.in_output != nullptr) {
+      EXPECT_NE(all.find(c.in_output), std::string::npos) << c.arguments << "\n" << all;
+    }
+    ++checked;
+  }
+  std::printf("dravolinctl: %d commands checked\n", checked);
+}
+
+TEST(Tool, StatusAsJsonHoldsEveryFamilyOfTheSharedState) {
+  Api api;
+  api.AttachAll();
+  api.InsertInjectExceptProcess("inject.exe");
+  const int32_t values[6] = {1, 2, 3, 4, 5, 6};
+  api.SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 5, "s", "m", "key\"quoted\\", "n", "c", "l", values);
+  const ToolRun run = RunTool("status --json");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string& json = run.out;
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(json.front(), '{');
+  for (const char* key : {"\"version\":",
+                          "\"library_version\":",
+                          "\"sections\":",
+                          "\"main\":",
+                          "\"writer_lock\":",
+                          "\"settings\":",
+                          "\"piece\":",
+                          "\"owners\":",
+                          "\"lists\":",
+                          "\"except\":",
+                          "\"inject\":",
+                          "\"clipboard\":",
+                          "\"qmv-process\":",
+                          "\"qmv-document\":",
+                          "\"protected_processes\":",
+                          "\"windows\":",
+                          "\"document_protection\":",
+                          "\"config_path\":",
+                          "\"policies\":",
+                          "\"options\":",
+                          "\"1012\":",
+                          "\"admin_log\":",
+                          "\"records\":",
+                          "\"values\":[1,2,3,4,5,6]",
+                          "\"name\":\"inject.exe\"",
+                          "\"key_name\":\"key\\\"quoted\\\\\""})
+    EXPECT_NE(json.find(key), std::string::npos) << key;
+  // Balanced, outside strings: a document a parser takes.
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') in_string = true;
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    ASSERT_GE(depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_FALSE(in_string);
+}
+
+TEST(Tool, AWriteThatNobodyKeepsSaysSo) {
+  const dravolin::win32::UniqueHandle held(OpenFileMappingA(FILE_MAP_READ, FALSE, DRAVOLIN_MAIN_SECTION_NAME));
+  if (held) GTEST_SKIP() << "another process (or an earlier test here) holds the sections";
+  const ToolRun run = RunTool("set piece 5");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.err.find("dravolinctl hold"), std::string::npos) << run.err;
+}
+
+// The tool reads version resources with the library's own reader, so it
+// picks the translation of the user's language: the German one here.
+TEST(LocaleGerman, ToolShowsTheManagerVersionOfTheUsersLanguage) {
+  Sandbox box("tool-lang", Sandbox::With::kManager);
+  box.Add("dravolinctl.exe", "dravolinctl.exe");
+  box.Add("fixture_english_then_german.exe", DRAVOLIN_MANAGER_LOCAL_COPY);
+  const ToolRun run = RunTool("manager --json", box.dir() + "\\dravolinctl.exe");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\"local_version\":\"9.0\""), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace wine_test
