@@ -32,7 +32,8 @@ gtest_discover_tests(wine_tests TEST_PREFIX "wine${DRAVOLIN_BITS}." DISCOVERY_MO
   TEST_FILTER "-Locale*"
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   PROPERTIES RESOURCE_LOCK wine_sections)
-foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "LocaleGerman:de_DE.UTF-8")
+foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "LocaleGerman:de_DE.UTF-8"
+                    "LocaleChinese:zh_CN.UTF-8" "LocaleKorean:ko_KR.UTF-8" "LocaleTaiwanese:zh_TW.UTF-8")
   string(REPLACE ":" ";" parts ${locale_case})
   list(GET parts 0 suite)
   list(GET parts 1 lc_all)
