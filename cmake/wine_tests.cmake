@@ -58,3 +58,12 @@ foreach(rc ${VERSION_FIXTURES})
   add_dependencies(wine_tests fixture_${name})
 endforeach()
 add_dependencies(wine_tests fixture_no_version)
+
+# The SDK as consumers meet it: a C program built against each import
+# library, and against the installed CMake package.
+foreach(kind msvc gnu installed)
+  add_test(NAME wine${DRAVOLIN_BITS}.sdk.consumer_${kind}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/consumer/consume.sh ${kind} ${PROJECT_BINARY_DIR} ${DRAVOLIN_BITS})
+  set_tests_properties(wine${DRAVOLIN_BITS}.sdk.consumer_${kind} PROPERTIES RESOURCE_LOCK wine_sections
+                       PASS_REGULAR_EXPRESSION "answered as documented")
+endforeach()

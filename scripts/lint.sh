@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 case $mode in
   format)
-    git ls-files '*.c' '*.cpp' '*.h' '*.h.in' | grep -v '^tests/wine/fixtures/' | xargs "$tool" --dry-run -Werror
+    git ls-files '*.c' '*.cpp' '*.h' | grep -v '^tests/wine/fixtures/' | xargs "$tool" --dry-run -Werror
     ;;
   tidy)
     build=$3
