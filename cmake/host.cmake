@@ -3,8 +3,12 @@
 # itself bound to a simulated process.
 # Benchmarks want -DDRAVOLIN_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release in a tree of their own.
 option(DRAVOLIN_SANITIZE "Build the host tree with AddressSanitizer and UBSan" ON)
+# The fuzzing tree (clang only): the same logic instrumented for libFuzzer.
+option(DRAVOLIN_FUZZ "Build the libFuzzer target over hostile sections" OFF)
 set(SANITIZE "")
-if(DRAVOLIN_SANITIZE)
+if(DRAVOLIN_FUZZ)
+  set(SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(DRAVOLIN_SANITIZE)
   set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 endif()
 
@@ -23,6 +27,20 @@ if(DRAVOLIN_BUILD_TESTS)
   gtest_discover_tests(host_tests TEST_PREFIX "host." DISCOVERY_MODE PRE_TEST)
 
   include(cmake/lint.cmake)
+endif()
+
+if(DRAVOLIN_FUZZ)
+  add_executable(sections_fuzz fuzz/sections_fuzz.cpp src/exports/exports.cpp tests/host/export_instance.cpp)
+  target_include_directories(sections_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(sections_fuzz PRIVATE dravolin_core)
+  target_link_options(sections_fuzz PRIVATE -fsanitize=fuzzer)
+  # A bounded run from the checked-in corpus; new inputs go to the tree's own
+  # directory. scripts/fuzz.sh runs it for as long as asked.
+  set(DRAVOLIN_FUZZ_RUNS 5000 CACHE STRING "Executions of the fuzz target in the test command")
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/corpus)
+  add_test(NAME fuzz.hostile_sections
+           COMMAND sections_fuzz -runs=${DRAVOLIN_FUZZ_RUNS} -seed=1 -max_len=4096
+                   ${PROJECT_BINARY_DIR}/corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus)
 endif()
 
 find_package(benchmark QUIET)

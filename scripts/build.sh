@@ -14,6 +14,10 @@ for bits in 32 64; do
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" -DDRAVOLIN_WINEPREFIX="$root/build/wineprefix" >/dev/null
   cmake --build "$root/build/win$bits" -j"$jobs"
 done
+# The fuzz target over hostile sections, built with clang for libFuzzer.
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DDRAVOLIN_FUZZ=ON -DDRAVOLIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build/fuzz" -j"$jobs"
 # One CTest run covers every tree, so one summary line closes it and the
 # Wine tests of both bitnesses share one lock on the sections.
-printf 'subdirs("host" "win32" "win64")\n' > "$root/build/CTestTestfile.cmake"
+printf 'subdirs("host" "fuzz" "win32" "win64")\n' > "$root/build/CTestTestfile.cmake"
