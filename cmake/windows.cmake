@@ -71,6 +71,13 @@ target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
 target_link_options(dravolinctl PRIVATE ${WIN_LINK})
 dravolin_version_resource(dravolinctl dravolinctl.exe "Dravolin operator's tool" VFT_APP)
 
+# The benchmark of the real DLL under Wine (scripts/bench.sh runs it).
+add_executable(dll_bench bench/wine/dll_bench.cpp)
+target_include_directories(dll_bench PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES})
+target_compile_options(dll_bench PRIVATE ${WIN_FLAGS})
+target_link_options(dll_bench PRIVATE ${WIN_LINK})
+add_dependencies(dll_bench Dravolin)
+
 include(cmake/install.cmake)
 
 if(DRAVOLIN_BUILD_TESTS)

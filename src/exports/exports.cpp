@@ -51,7 +51,7 @@ int32_t Q_GetProtectCount(void) noexcept {
   return d::Guarded(kFailed, [] { return d::GetProtectCount(d::Instance()); });
 }
 int32_t Q_GetProtectFlag(void) noexcept {
-  return d::Guarded(kFlagWhenUnavailable, [] { return d::GetProtectFlag(d::Instance()); });
+  return d::Guarded(kFlagWhenUnavailable, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
 }
 
 int32_t AddDependHwnd(void* window) noexcept {
@@ -139,7 +139,7 @@ int32_t DelQMVDepend(uint32_t pid) noexcept {
   return d::Guarded(kFailed, [&] { return d::DelQmvDepend(d::Instance(), pid); });
 }
 int32_t P_GetProtectFlag(int32_t mode) noexcept {
-  return d::Guarded(kFlagWhenUnavailable, [&] { return d::GetQmvProtectFlag(d::Instance(), mode); });
+  return d::Guarded(kFlagWhenUnavailable, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
 }
 
 int32_t SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text, const char* medium_text,

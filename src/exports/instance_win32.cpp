@@ -1,9 +1,14 @@
+#include <mutex>
 #include <new>
 
 #include "exports/instance.h"
 #include "platform/win32/win32_platform.h"
 
 namespace dravolin {
+
+std::atomic<LibraryState*> instance::state{nullptr};
+std::atomic<InstanceClock*> instance::clock{nullptr};
+
 namespace {
 
 struct Process {
@@ -16,9 +21,14 @@ struct Process {
 // Built at the first call, in static storage, and never destroyed:
 // unloading the library releases nothing, so pointers handed out stay valid
 // until the process ends.
-LibraryState& Instance() {
+LibraryState& instance::Bind() {
   alignas(Process) static unsigned char storage[sizeof(Process)];
-  static Process* const process = new (storage) Process();
+  static Process* const process = [] {
+    auto* p = new (storage) Process();
+    clock.store(&p->system.processes(), std::memory_order_release);
+    state.store(&p->state, std::memory_order_release);
+    return p;
+  }();
   return process->state;
 }
 

@@ -4,7 +4,6 @@
 
 namespace dravolin {
 
-NameMatcher::NameMatcher(AnsiCase& ansi, const char* name) : ansi_(ansi), name_(name != nullptr ? name : "") {}
 
 void NameMatcher::Fill(std::size_t from, bool* char_start, Window& w) const {
   const auto* name = reinterpret_cast<const std::uint8_t*>(name_);
@@ -75,19 +74,16 @@ bool NameMatcher::OccursDoubleByte(const std::uint8_t* entry, const Window& w) c
   return false;
 }
 
-int NameMatcher::FirstMatch(const NameSlot* slots, int count) {
-  // Empty slots are passed over before the name is looked at: a test of an
-  // empty list costs a scan of first bytes.
-  int first = 0;
-  while (first < count && slots[first].Text[0] == 0) ++first;
-  if (first == count) return -1;
+// Kept apart from FirstMatch: its frame holds the window, whose stack
+// probe an empty list should not pay.
+__attribute__((noinline)) int NameMatcher::Search(const NameSlot* slots, int first, int count) {
   length_ = std::strlen(name_);
   if (length_ == 0) return -1;  // no entry occurs in the empty name
   ansi_.Prepare();
   int best = count;
   bool char_start = true;
   Window w;
-  for (std::size_t from = 0; from < length_ && best > 0; from += kWindowStarts) {
+  for (std::size_t from = 0; from < length_ && best > first; from += kWindowStarts) {
     Fill(from, &char_start, w);
     for (int i = first; i < best; ++i) {
       const auto* entry = reinterpret_cast<const std::uint8_t*>(slots[i].Text);

@@ -19,12 +19,31 @@ namespace dravolin {
 
 class NameMatcher {
  public:
-  NameMatcher(AnsiCase& ansi, const char* name);  // a null name is the empty text
+  NameMatcher(AnsiCase& ansi, const char* name) : ansi_(ansi), name_(name != nullptr ? name : "") {}  // null: empty
 
   // The lowest index of slots[0..count) whose entry occurs in the name, or
   // -1. Empty slots (first byte 0) are passed over; an entry is read within
   // its slot, at most 259 characters.
-  int FirstMatch(const NameSlot* slots, int count);
+  int FirstMatch(const NameSlot* slots, int count) {
+    // Empty slots are passed over before the name is looked at: a test of
+    // an empty list costs a scan of first bytes, and no more.
+    const int first = FirstOccupied(slots, count);
+    return first == count ? -1 : Search(slots, first, count);
+  }
+
+  // The first slot whose first byte is not zero, or count. The loads are
+  // independent, so an empty list is scanned at the speed of the memory.
+  static int FirstOccupied(const NameSlot* slots, int count) {
+    constexpr int kBlock = 8;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+      unsigned any = 0;
+      for (int k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(slots[i + k].Text[0]);
+      if (any != 0) break;
+    }
+    while (i < count && slots[i].Text[0] == 0) ++i;
+    return i;
+  }
 
  private:
   static constexpr std::size_t kLongestEntry = DRAVOLIN_NAME_SLOT_SIZE - 1;
@@ -38,6 +57,7 @@ class NameMatcher {
     std::size_t starts_end = 0;  // matches may begin below this
   };
 
+  int Search(const NameSlot* slots, int first, int count);
   // Lowers the name from `from` into w; *char_start says whether `from`
   // begins a character, and is set for the next window's first position.
   void Fill(std::size_t from, bool* char_start, Window& w) const;

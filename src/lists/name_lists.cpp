@@ -10,8 +10,6 @@
 namespace dravolin {
 namespace {
 
-static_assert(DRAVOLIN_FAILED == DRAVOLIN_NOT_LISTED, "an unknown list answers both");
-
 // The fields of a list, wherever its section keeps them. A free-slot list
 // has no cursor or count.
 struct ListFields {
@@ -51,17 +49,21 @@ std::int32_t FreeSlotInsert(const ListFields& list, const char* name) {
   return DRAVOLIN_OK;
 }
 
-enum class Op { kInsert, kErase, kTest };
+enum class Op { kInsert, kErase };
+
+// The test is the hot path (every protect-flag evaluation makes two): a
+// function of its own, which the writers' code does not weigh down.
+template <typename Layout>
+std::int32_t Test(LibraryState& state, NameList which, const char* name) {
+  const SectionView<Layout> view(state);
+  if (!view) return DRAVOLIN_NOT_LISTED;
+  const ListFields list = FieldsOf(*view, which);
+  NameMatcher matcher(state.ansi_case(), name);
+  return matcher.FirstMatch(list.slots, list.scanned()) >= 0 ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
+}
 
 template <typename Layout>
 std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
-  if (op == Op::kTest) {
-    const SectionView<Layout> view(state);
-    if (!view) return DRAVOLIN_NOT_LISTED;
-    const ListFields list = FieldsOf(*view, which);
-    NameMatcher matcher(state.ansi_case(), name);
-    return matcher.FirstMatch(list.slots, list.scanned()) >= 0 ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
-  }
   // Attach first, as every export does; then refuse what does not fit.
   const SectionView<Layout> view(state);
   if (!view) return DRAVOLIN_FAILED;
@@ -98,7 +100,7 @@ std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* nam
     case NameList::kQmvDocumentName:
       return Run<QmvSegment>(state, list, op, name);
   }
-  return DRAVOLIN_FAILED;  // not a list; as a test's answer, "not listed"
+  return DRAVOLIN_FAILED;
 }
 
 }  // namespace
@@ -110,7 +112,15 @@ std::int32_t EraseName(LibraryState& state, NameList list, const char* name) {
   return Dispatch(state, list, Op::kErase, name);
 }
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name) {
-  return Dispatch(state, list, Op::kTest, name);
+  if (name == nullptr) name = "";
+  switch (list) {
+    case NameList::kExcept: return Test<MainSegment>(state, list, name);
+    case NameList::kInjectExcept:
+    case NameList::kClipboardExcept: return Test<ExceptSegment>(state, list, name);
+    case NameList::kQmvProtectProcess:
+    case NameList::kQmvDocumentName: return Test<QmvSegment>(state, list, name);
+  }
+  return DRAVOLIN_NOT_LISTED;
 }
 
 }  // namespace dravolin

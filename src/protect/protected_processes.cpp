@@ -106,10 +106,8 @@ std::int32_t GetProtectCount(LibraryState& state) {
   return main ? RefreshProtectCount(*main) : 1;
 }
 
-std::int32_t GetProtectFlag(LibraryState& state) {
+std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
   ProtectFlagCache& cache = state.protect_flag_cache;
-  const std::uint32_t now = state.os().processes.TickCount();
-  if (CacheAnswers(cache, now)) return CachedFlag(cache);
   StartEvaluation(cache, now);
 
   SectionView<MainSegment> main(state);

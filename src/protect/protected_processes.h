@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "protect/throttle.h"
 #include "sections/library_state.h"
 
 namespace dravolin {
@@ -28,6 +29,15 @@ std::int32_t SetProtectFlag(LibraryState& state);
 // The number of registered processes, without a sweep.
 std::int32_t GetProtectCount(LibraryState& state);
 // 1 when this process is to be protected; at most one evaluation a second.
-std::int32_t GetProtectFlag(LibraryState& state);
+// Almost every call answers from the cache, so its clock is a parameter:
+// the DLL passes its final Win32 type, and the answer costs no virtual call.
+std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now);
+template <typename Clock>
+std::int32_t GetProtectFlag(LibraryState& state, Clock& clock) {
+  const std::uint32_t now = clock.TickCount();
+  if (CacheAnswers(state.protect_flag_cache, now)) return CachedFlag(state.protect_flag_cache);
+  return EvaluateProtectFlag(state, now);
+}
+inline std::int32_t GetProtectFlag(LibraryState& state) { return GetProtectFlag(state, state.os().processes); }
 
 }  // namespace dravolin

@@ -45,10 +45,8 @@ std::int32_t DelQmvDepend(LibraryState& state, std::uint32_t pid) {
   return DRAVOLIN_OK;
 }
 
-std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode) {
+std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std::uint32_t now) {
   ProtectFlagCache& cache = state.qmv_protect_flag_cache;
-  const std::uint32_t now = state.os().processes.TickCount();
-  if (CacheAnswers(cache, now)) return CachedFlag(cache);
   StartEvaluation(cache, now);
 
   const SectionView<QmvSegment> qmv(state);

@@ -29,20 +29,14 @@ constexpr std::uint32_t kWriterLockTimeoutMs = 2000;
 
 }  // namespace
 
-void* LibraryState::EnterView(SectionIndex index, ViewMode mode) {
+void* LibraryState::EnterSlow(SectionIndex index, ViewMode mode) {
   AttachedSection& s = sections_[index];
   if (index != kMainSection) {
-    if (void* view = s.view.load(std::memory_order_acquire)) return view;
     if (mode == ViewMode::kHeldOnly) return nullptr;
     const std::lock_guard<std::mutex> lock(attach_mutex_);
     return AttachSection(index);
   }
-  // The main view can be released, so a call counts itself in before it
-  // reads the pointer; an unmap happens only at a count of zero.
-  const std::uint32_t before = main_use_.fetch_add(kUser, std::memory_order_acquire);
-  if ((before & kUnmapping) == 0) {
-    if (void* view = s.view.load(std::memory_order_acquire)) return view;
-  }
+  // Counted in already (EnterView): attach, or wait out an unmap under way.
   void* view = nullptr;
   {
     // The unmapper holds this lock: once it is had, the unmap is over.
@@ -53,13 +47,9 @@ void* LibraryState::EnterView(SectionIndex index, ViewMode mode) {
   return view;
 }
 
-void LibraryState::LeaveView(SectionIndex index) {
-  if (index != kMainSection) return;
-  const std::uint32_t before = main_use_.fetch_sub(kUser, std::memory_order_acq_rel);
-  if (before == (kUser | kCloseRequested)) {  // the last call out, after a close was asked for
-    const std::lock_guard<std::mutex> lock(attach_mutex_);
-    UnmapMainIfUnused();
-  }
+void LibraryState::LeaveLast() {
+  const std::lock_guard<std::mutex> lock(attach_mutex_);
+  UnmapMainIfUnused();
 }
 
 void* LibraryState::AttachSection(SectionIndex index) {

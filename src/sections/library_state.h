@@ -38,8 +38,26 @@ class LibraryState {
   // A call's use of a section's view; see SectionView, which pairs them.
   // Enter answers the view (attaching it in kAttach mode: open, else create
   // and initialise) or null, and a non-null answer must be left once.
-  void* EnterView(SectionIndex index, ViewMode mode);
-  void LeaveView(SectionIndex index);
+  // The fast paths are inline: a call that finds its view takes no lock and
+  // makes no call.
+  void* EnterView(SectionIndex index, ViewMode mode) {
+    if (index != kMainSection) {
+      if (void* view = sections_[index].view.load(std::memory_order_acquire)) return view;
+      return EnterSlow(index, mode);
+    }
+    // The main view can be released, so a call counts itself in before it
+    // reads the pointer; an unmap happens only at a count of zero.
+    const std::uint32_t before = main_use_.fetch_add(kUser, std::memory_order_acquire);
+    if ((before & kUnmapping) == 0) {
+      if (void* view = sections_[kMainSection].view.load(std::memory_order_acquire)) return view;
+    }
+    return EnterSlow(index, mode);
+  }
+  void LeaveView(SectionIndex index) {
+    if (index != kMainSection) return;
+    const std::uint32_t before = main_use_.fetch_sub(kUser, std::memory_order_acq_rel);
+    if (before == (kUser | kCloseRequested)) LeaveLast();  // the last call out, after a close was asked for
+  }
 
   // The view as a pointer that outlives the call, for Q_GetShareData and
   // tests: valid until CloseMainSection releases it.
@@ -88,6 +106,8 @@ class LibraryState {
     if (view != nullptr) LeaveView(index);
     return view;
   }
+  void* EnterSlow(SectionIndex index, ViewMode mode);
+  void LeaveLast();
   void* AttachSection(SectionIndex index);  // under attach_mutex_
   bool OpenSection(SectionIndex index);
   bool CreateSection(SectionIndex index);

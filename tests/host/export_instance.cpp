@@ -5,18 +5,21 @@
 #include "exports/instance.h"
 
 namespace dravolin {
-namespace {
-LibraryState* g_bound = nullptr;
-}  // namespace
 
-LibraryState& Instance() {
-  if (g_bound == nullptr) std::abort();  // an export called outside a BoundInstance
-  return *g_bound;
-}
+std::atomic<LibraryState*> instance::state{nullptr};
+std::atomic<InstanceClock*> instance::clock{nullptr};
+
+LibraryState& instance::Bind() { std::abort(); }  // an export called outside a BoundInstance
 
 namespace testing {
-BoundInstance::BoundInstance(LibraryState& state) { g_bound = &state; }
-BoundInstance::~BoundInstance() { g_bound = nullptr; }
+BoundInstance::BoundInstance(LibraryState& state) {
+  instance::clock.store(&state.os().processes);
+  instance::state.store(&state);
+}
+BoundInstance::~BoundInstance() {
+  instance::state.store(nullptr);
+  instance::clock.store(nullptr);
+}
 }  // namespace testing
 
 }  // namespace dravolin

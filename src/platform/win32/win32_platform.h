@@ -3,6 +3,8 @@
 // library's rules live above this layer.
 #pragma once
 
+#include <windows.h>
+
 #include "platform/platform.h"
 
 namespace dravolin::win32 {
@@ -25,7 +27,8 @@ class Processes final : public ProcessOs {
   // the module that holds this code (the DLL itself).
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  std::uint32_t TickCount() override;
+  // Inline: the cached protect-flag queries reach it without a virtual call.
+  std::uint32_t TickCount() override { return GetTickCount(); }
   bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
 
  private:
@@ -83,6 +86,7 @@ class System {
  public:
   explicit System(void* library_module = nullptr) : processes_(library_module) {}
   Platform platform() { return {sections_, processes_, locale_, windows_, registry_, shell_, files_}; }
+  Processes& processes() { return processes_; }
 
  private:
   Sections sections_;

@@ -24,8 +24,6 @@ ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kRunning;
 }
 
-std::uint32_t Processes::TickCount() { return GetTickCount(); }
-
 bool Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
   HMODULE handle = nullptr;
   if (module == Module::kLibrary) {

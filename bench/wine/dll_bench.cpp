@@ -1,0 +1,389 @@
+// The real Dravolin.dll, loaded by name as a watched process loads it, each
+// export timed against a floor measured in the same process in the same
+// run. A row prints the export's time, the floor's and their ratio: the
+// median of the per-batch ratios over kBatches batches, with the lowest and
+// highest. Figures only: nothing here passes or fails.
+//
+//   dll_bench.exe              every row
+//   dll_bench.exe --echo NAME  (internal) the pipe echo server of the floor
+//   dll_bench.exe --idle NAME  (internal) a live process that waits
+//   dll_bench.exe --sweep NAME (internal) sweeps until told to stop
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dravolin/dravolin.h"
+
+namespace {
+
+constexpr int kBatches = 15;
+
+HMODULE g_dll;
+template <typename Fn>
+Fn* Export(const char* name) {
+  return reinterpret_cast<Fn*>(reinterpret_cast<void*>(GetProcAddress(g_dll, name)));
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Seconds per call of fn, over n calls.
+double PerCall(const std::function<void()>& fn, int n) {
+  const double start = Now();
+  for (int i = 0; i < n; ++i) fn();
+  return (Now() - start) / n;
+}
+
+struct Figure {
+  double op, floor, median, low, high;
+};
+
+// Interleaved batches of the operation and its floor; the ratio per batch.
+Figure Measure(const std::function<void()>& op, const std::function<void()>& floor, int n) {
+  op();
+  floor();
+  std::vector<double> ratios, ops, floors;
+  for (int b = 0; b < kBatches; ++b) {
+    const double f = PerCall(floor, n);
+    const double o = PerCall(op, n);
+    ops.push_back(o);
+    floors.push_back(f);
+    ratios.push_back(o / f);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(ops), median(floors), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+          *std::max_element(ratios.begin(), ratios.end())};
+}
+
+std::string Human(double seconds) {
+  char text[32];
+  if (seconds < 1e-6) {
+    std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
+  } else if (seconds < 1e-3) {
+    std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  }
+  return text;
+}
+
+void Row(const char* what, const char* floor_name, const Figure& f) {
+  std::printf("%-52s %11s %11s  %-22s %9.3f  [%.3f .. %.3f]\n", what, Human(f.op).c_str(), Human(f.floor).c_str(),
+              floor_name, f.median, f.low, f.high);
+  std::fflush(stdout);
+}
+
+// ---- Floors ----
+
+// The cheapest correct rule for ASCII: the name lowered once, each entry
+// compared in place with A-Z folded.
+struct ByteScan {
+  std::vector<std::string> entries;
+  std::string name;
+  bool operator()() const {
+    for (const std::string& e : entries) {
+      const std::size_t n = e.size();
+      if (n == 0 || n > name.size()) continue;
+      for (std::size_t p = 0; p + n <= name.size(); ++p) {
+        std::size_t k = 0;
+        while (k < n) {
+          char c = e[k];
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+          if (c != name[p + k]) break;
+          ++k;
+        }
+        if (k == n) return true;
+      }
+    }
+    return false;
+  }
+};
+
+volatile DWORD g_sink;
+
+struct EchoClient {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  void RoundTrip() {
+    char request[16] = "0123456789abcde";
+    char reply[16];
+    DWORD read = 0;
+    TransactNamedPipe(pipe, request, sizeof request, reply, sizeof reply, &read, nullptr);
+  }
+};
+
+int EchoServer(const char* name) {
+  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                 64, 64, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE || !(ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED))
+    return 1;
+  char buffer[64];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) {
+    DWORD written = 0;
+    WriteFile(pipe, buffer, n, &written, nullptr);
+  }
+  return 0;
+}
+
+PROCESS_INFORMATION StartSelf(const std::string& arguments) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string command = std::string("\"") + path + "\" " + arguments;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  return pi;
+}
+
+int Idle(const char* event) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, event);
+  WaitForSingleObject(e, INFINITE);
+  return 0;
+}
+
+int Sweeper(const char* event) {
+  g_dll = LoadLibraryA("Dravolin.dll");
+  auto sweep = Export<int32_t()>("Q_SetProtectFlag");
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event);
+  while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) sweep();
+  return 0;
+}
+
+std::string Unique(const char* what) { return std::string("dll_bench.") + what + "." + std::to_string(GetCurrentProcessId()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return EchoServer(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
+  g_dll = LoadLibraryA("Dravolin.dll");
+  if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
+
+  auto get_tick = [] { g_sink = GetTickCount(); };
+  auto q_get_flag = Export<int32_t()>("Q_GetProtectFlag");
+  auto p_get_flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
+  auto set_default = Export<int32_t(int32_t)>("SetDefaultProtect");
+  auto reset = [] { Export<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0); };
+  Export<MainSegment*()>("Q_GetShareData")();
+  std::printf("Dravolin.dll %d-bit; each ratio: the median over %d batches [lowest .. highest]\n\n",
+              static_cast<int>(sizeof(void*) * 8), kBatches);
+  std::printf("%-52s %11s %11s  %-22s %9s\n", "row", "export", "floor", "floor is", "ratio");
+
+  // ---- Cached protect flags against a bare GetTickCount ----
+  q_get_flag();
+  p_get_flag(0);
+  Row("Q_GetProtectFlag (cached)", "GetTickCount", Measure([&] { q_get_flag(); }, get_tick, 200000));
+  Row("P_GetProtectFlag (cached)", "GetTickCount", Measure([&] { p_get_flag(0); }, get_tick, 200000));
+
+  // ---- The list tests ----
+  struct List {
+    const char* name;
+    const char* insert;
+    const char* test;
+    int capacity;
+  };
+  const List lists[] = {{"IsExceptProcess", "InsertExceptProcess", "IsExceptProcess", 254},
+                        {"IsInjectExceptProcess", "InsertInjectExceptProcess", "IsInjectExceptProcess", 254},
+                        {"IsClipboardExceptProcess", "InsertClipboardExceptProcess", "IsClipboardExceptProcess", 254},
+                        {"QMVIsProtectProcess", "QMVInsertProtectProcess", "QMVIsProtectProcess", 254},
+                        {"QMVIsDocumentName", "QMVInsertProtectDocumentName", "QMVIsDocumentName", 254}};
+  const std::string name = "c:\\program files\\vendor\\application\\app.exe";
+  for (const List& l : lists) {
+    auto test = Export<int32_t(const char*)>(l.test);
+    Row((std::string(l.name) + ", empty list").c_str(), "GetTickCount",
+        Measure([&] { test(name.c_str()); }, get_tick, 100000));
+  }
+  for (const List& l : lists) {
+    auto insert = Export<int32_t(const char*)>(l.insert);
+    auto test = Export<int32_t(const char*)>(l.test);
+    ByteScan scan{{}, name};
+    for (int fill : {127, 254}) {
+      while (static_cast<int>(scan.entries.size()) < fill) {
+        const std::string entry = "Entry" + std::to_string(scan.entries.size()) + "-Tool.EXE";
+        insert(entry.c_str());
+        scan.entries.push_back(entry);
+      }
+      Row((std::string(l.name) + ", " + std::to_string(fill) + " entries, no match").c_str(), "byte scan",
+          Measure([&] { test(name.c_str()); }, [&] { g_sink = scan(); }, 2000));
+    }
+  }
+
+  // ---- Read-only queries against a 16-byte pipe round trip ----
+  const std::string pipe_name = "\\\\.\\pipe\\" + Unique("echo");
+  PROCESS_INFORMATION echo = StartSelf("--echo " + pipe_name);
+  EchoClient client;
+  for (int i = 0; i < 200 && client.pipe == INVALID_HANDLE_VALUE; ++i) {
+    client.pipe = CreateFileA(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client.pipe == INVALID_HANDLE_VALUE) Sleep(10);
+  }
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  SetNamedPipeHandleState(client.pipe, &mode, nullptr, nullptr);
+  auto round_trip = [&] { client.RoundTrip(); };
+  static char text[4096];
+  int32_t value = 0;
+  const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+      {"Q_GetPiece", [] { Export<int32_t()>("Q_GetPiece")(); }},
+      {"GetDomain", [] { Export<int32_t(char*)>("GetDomain")(text); }},
+      {"GetImagePath", [] { Export<int32_t(char*)>("GetImagePath")(text); }},
+      {"Q_GetClipBoardOwner", [] { Export<int32_t(char*)>("Q_GetClipBoardOwner")(text); }},
+      {"Q_GetProtectCount", [] { Export<int32_t()>("Q_GetProtectCount")(); }},
+      {"Q_GetShareData", [] { Export<MainSegment*()>("Q_GetShareData")(); }},
+      {"IsOwnerProcessMe", [] { Export<int32_t(const char*)>("IsOwnerProcessMe")("C:\\app.exe"); }},
+      {"Q_GetProtect(1005)", [] { Export<int32_t(int32_t)>("Q_GetProtect")(1005); }},
+      {"QMVGetConfigFilePath", [] { Export<int32_t(char*)>("QMVGetConfigFilePath")(text); }},
+      {"QMVGetPolicy(1005)", [&] { Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy")(1005, &value, text); }},
+      {"IsExceptProcess, 254 entries", [&] { Export<int32_t(const char*)>("IsExceptProcess")(name.c_str()); }},
+  };
+  for (const auto& [what, call] : queries) Row(what, "pipe round trip", Measure(call, round_trip, 2000));
+  auto set_log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
+                                const char*, const int32_t*)>("SetQAdminLog");
+  auto del_log = Export<int32_t(int32_t, int32_t, const char*, const char*)>("DelQAdminLog");
+  auto get_log = Export<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog");
+  const auto self = static_cast<int32_t>(GetCurrentProcessId());
+  AdminLogRecord* records[50];
+  int32_t count = 0;
+  for (int n : {0, 25, 49}) {
+    del_log(self, 0, nullptr, nullptr);
+    for (int k = 1; k <= n; ++k) set_log(self, k, "s", "m", "key", "n", "c", "l", nullptr);
+    Row(("GetQAdminLog, " + std::to_string(n) + " records of one live process").c_str(), "pipe round trip",
+        Measure([&] { get_log(records, &count); }, round_trip, 500));
+  }
+
+  // ---- Writers against one named-mutex wait-and-release pair ----
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, Unique("mutex").c_str());
+  auto lock_pair = [&] {
+    WaitForSingleObject(mutex, INFINITE);
+    ReleaseMutex(mutex);
+  };
+  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
+  HWND window = CreateWindowExA(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  (void)window;
+  for (int protect : {0, 1}) {
+    set_default(protect);
+    Row(("AddDepend + DelDepend, DefaultProtect " + std::to_string(protect)).c_str(), "mutex wait+release",
+        Measure([&] {
+          add(GetCurrentProcessId(), 7);
+          del(GetCurrentProcessId(), 7);
+        },
+                lock_pair, 300));
+  }
+  // How long the pair holds the main writer lock: the wait of another writer
+  // that asks for it at random moments, by its name, on a second thread.
+  for (int protect : {0, 1}) {
+    set_default(protect);
+    struct Waiter {
+      volatile LONG stop = 0;
+      std::vector<double> waits;
+    } waiter;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+          auto* w = static_cast<Waiter*>(p);
+          HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
+          for (int i = 0; !w->stop; ++i) {
+            Sleep(i % 3);
+            const double start = Now();
+            WaitForSingleObject(lock, INFINITE);
+            w->waits.push_back(Now() - start);
+            ReleaseMutex(lock);
+          }
+          CloseHandle(lock);
+          return 0;
+        },
+        &waiter, 0, nullptr);
+    const double until = Now() + 2.0;
+    while (Now() < until) {
+      add(GetCurrentProcessId(), 7);
+      del(GetCurrentProcessId(), 7);
+    }
+    InterlockedExchange(&waiter.stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    std::sort(waiter.waits.begin(), waiter.waits.end());
+    std::printf("%-52s median %s, p90 %s over %zu waits\n",
+                ("writer's wait behind them, DefaultProtect " + std::to_string(protect)).c_str(),
+                Human(waiter.waits[waiter.waits.size() / 2]).c_str(),
+                Human(waiter.waits[waiter.waits.size() * 9 / 10]).c_str(), waiter.waits.size());
+  }
+  auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
+  auto del_qmv = Export<int32_t(uint32_t)>("DelQMVDepend");
+  Row("AddQMVDepend + DelQMVDepend", "mutex wait+release", Measure([&] {
+        add_qmv(0x40000001);
+        del_qmv(0x40000001);
+      },
+                                                                   lock_pair, 300));
+  auto qmv_insert = Export<int32_t(const char*)>("QMVInsertProtectDocumentName");
+  auto qmv_erase = Export<int32_t(const char*)>("QMVEarseProtectDocumentName");
+  Row("QMVInsertProtectDocumentName + QMVEarse...", "mutex wait+release", Measure([&] {
+        qmv_insert("bench.docx");
+        qmv_erase("bench.docx");
+      },
+                                                                            lock_pair, 300));
+  Row("SetQAdminLog + DelQAdminLog", "mutex wait+release", Measure([&] {
+        set_log(self, 99, "s", "m", "key", "n", "c", "l", nullptr);
+        del_log(self, 99, "key", "c");
+      },
+                                                                   lock_pair, 300));
+
+  // ---- Sweeps over live processes, and a writer's wait meanwhile ----
+  set_default(0);
+  reset();
+  Export<MainSegment*()>("Q_GetShareData")();
+  const std::string idle_event = Unique("idle");
+  HANDLE idle_stop = CreateEventA(nullptr, TRUE, FALSE, idle_event.c_str());
+  std::vector<PROCESS_INFORMATION> idle;
+  auto sweep = Export<int32_t()>("Q_SetProtectFlag");
+  for (int live : {0, 127, 254}) {
+    while (static_cast<int>(idle.size()) < live) {
+      idle.push_back(StartSelf("--idle " + idle_event));
+      add(idle.back().dwProcessId, 1);
+    }
+    Row(("Q_SetProtectFlag, " + std::to_string(live) + " live processes").c_str(), "pipe round trip",
+        Measure([&] { sweep(); }, round_trip, live == 0 ? 2000 : 20));
+  }
+  // A SetDomain started at random moments while another process sweeps.
+  auto set_domain = Export<int32_t(const char*)>("SetDomain");
+  const std::string sweep_event = Unique("sweep");
+  HANDLE sweep_stop = CreateEventA(nullptr, TRUE, FALSE, sweep_event.c_str());
+  const double alone = PerCall([&] { set_domain("bench.example"); }, 200);
+  PROCESS_INFORMATION sweeper = StartSelf("--sweep " + sweep_event);
+  Sleep(500);
+  std::vector<double> waits;
+  for (int i = 0; i < 200; ++i) {
+    Sleep(1 + i % 7);
+    const double start = Now();
+    set_domain("bench.example");
+    waits.push_back(Now() - start);
+  }
+  SetEvent(sweep_stop);
+  std::sort(waits.begin(), waits.end());
+  std::printf("%-52s median %s, p90 %s (alone %s)\n", "SetDomain while another process sweeps 254",
+              Human(waits[waits.size() / 2]).c_str(), Human(waits[waits.size() * 9 / 10]).c_str(),
+              Human(alone).c_str());
+  SetEvent(idle_stop);
+  WaitForSingleObject(sweeper.hProcess, 5000);
+  for (const PROCESS_INFORMATION& p : idle) WaitForSingleObject(p.hProcess, 5000);
+  CloseHandle(client.pipe);
+  WaitForSingleObject(echo.hProcess, 5000);
+  return 0;
+}
