@@ -128,8 +128,8 @@ struct EchoClient {
 };
 
 int EchoServer(const char* name) {
-  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                                 64, 64, 0, nullptr);
+  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 64,
+                                 64, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE || !(ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED))
     return 1;
   char buffer[64];
@@ -166,7 +166,28 @@ int Sweeper(const char* event) {
   return 0;
 }
 
-std::string Unique(const char* what) { return std::string("dll_bench.") + what + "." + std::to_string(GetCurrentProcessId()); }
+struct Waiter {
+  volatile LONG stop = 0;
+  std::vector<double> waits;
+};
+
+DWORD WINAPI WaiterThread(LPVOID param) {
+  auto* w = static_cast<Waiter*>(param);
+  HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
+  for (int i = 0; !w->stop; ++i) {
+    Sleep(i % 3);
+    const double start = Now();
+    WaitForSingleObject(lock, INFINITE);
+    w->waits.push_back(Now() - start);
+    ReleaseMutex(lock);
+  }
+  CloseHandle(lock);
+  return 0;
+}
+
+std::string Unique(const char* what) {
+  return std::string("dll_bench.") + what + "." + std::to_string(GetCurrentProcessId());
+}
 
 }  // namespace
 
@@ -281,36 +302,19 @@ int main(int argc, char** argv) {
   for (int protect : {0, 1}) {
     set_default(protect);
     Row(("AddDepend + DelDepend, DefaultProtect " + std::to_string(protect)).c_str(), "mutex wait+release",
-        Measure([&] {
-          add(GetCurrentProcessId(), 7);
-          del(GetCurrentProcessId(), 7);
-        },
-                lock_pair, 300));
+        Measure(
+            [&] {
+              add(GetCurrentProcessId(), 7);
+              del(GetCurrentProcessId(), 7);
+            },
+            lock_pair, 300));
   }
   // How long the pair holds the main writer lock: the wait of another writer
   // that asks for it at random moments, by its name, on a second thread.
   for (int protect : {0, 1}) {
     set_default(protect);
-    struct Waiter {
-      volatile LONG stop = 0;
-      std::vector<double> waits;
-    } waiter;
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-          auto* w = static_cast<Waiter*>(p);
-          HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
-          for (int i = 0; !w->stop; ++i) {
-            Sleep(i % 3);
-            const double start = Now();
-            WaitForSingleObject(lock, INFINITE);
-            w->waits.push_back(Now() - start);
-            ReleaseMutex(lock);
-          }
-          CloseHandle(lock);
-          return 0;
-        },
-        &waiter, 0, nullptr);
+    Waiter waiter;
+    HANDLE thread = CreateThread(nullptr, 0, WaiterThread, &waiter, 0, nullptr);
     const double until = Now() + 2.0;
     while (Now() < until) {
       add(GetCurrentProcessId(), 7);
@@ -327,23 +331,29 @@ int main(int argc, char** argv) {
   }
   auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
   auto del_qmv = Export<int32_t(uint32_t)>("DelQMVDepend");
-  Row("AddQMVDepend + DelQMVDepend", "mutex wait+release", Measure([&] {
-        add_qmv(0x40000001);
-        del_qmv(0x40000001);
-      },
-                                                                   lock_pair, 300));
+  Row("AddQMVDepend + DelQMVDepend", "mutex wait+release",
+      Measure(
+          [&] {
+            add_qmv(0x40000001);
+            del_qmv(0x40000001);
+          },
+          lock_pair, 300));
   auto qmv_insert = Export<int32_t(const char*)>("QMVInsertProtectDocumentName");
   auto qmv_erase = Export<int32_t(const char*)>("QMVEarseProtectDocumentName");
-  Row("QMVInsertProtectDocumentName + QMVEarse...", "mutex wait+release", Measure([&] {
-        qmv_insert("bench.docx");
-        qmv_erase("bench.docx");
-      },
-                                                                            lock_pair, 300));
-  Row("SetQAdminLog + DelQAdminLog", "mutex wait+release", Measure([&] {
-        set_log(self, 99, "s", "m", "key", "n", "c", "l", nullptr);
-        del_log(self, 99, "key", "c");
-      },
-                                                                   lock_pair, 300));
+  Row("QMVInsertProtectDocumentName + QMVEarse...", "mutex wait+release",
+      Measure(
+          [&] {
+            qmv_insert("bench.docx");
+            qmv_erase("bench.docx");
+          },
+          lock_pair, 300));
+  Row("SetQAdminLog + DelQAdminLog", "mutex wait+release",
+      Measure(
+          [&] {
+            set_log(self, 99, "s", "m", "key", "n", "c", "l", nullptr);
+            del_log(self, 99, "key", "c");
+          },
+          lock_pair, 300));
 
   // ---- Sweeps over live processes, and a writer's wait meanwhile ----
   set_default(0);

@@ -4,7 +4,6 @@
 
 namespace dravolin {
 
-
 void NameMatcher::Fill(std::size_t from, bool* char_start, Window& w) const {
   const auto* name = reinterpret_cast<const std::uint8_t*>(name_);
   const std::size_t end = length_ - from < kWindowBytes ? length_ : from + kWindowBytes;

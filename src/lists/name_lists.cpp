@@ -114,11 +114,14 @@ std::int32_t EraseName(LibraryState& state, NameList list, const char* name) {
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";
   switch (list) {
-    case NameList::kExcept: return Test<MainSegment>(state, list, name);
+    case NameList::kExcept:
+      return Test<MainSegment>(state, list, name);
     case NameList::kInjectExcept:
-    case NameList::kClipboardExcept: return Test<ExceptSegment>(state, list, name);
+    case NameList::kClipboardExcept:
+      return Test<ExceptSegment>(state, list, name);
     case NameList::kQmvProtectProcess:
-    case NameList::kQmvDocumentName: return Test<QmvSegment>(state, list, name);
+    case NameList::kQmvDocumentName:
+      return Test<QmvSegment>(state, list, name);
   }
   return DRAVOLIN_NOT_LISTED;
 }
