@@ -260,18 +260,29 @@ int main(int argc, char** argv) {
   auto round_trip = [&] { client.RoundTrip(); };
   static char text[4096];
   int32_t value = 0;
+  auto get_piece = Export<int32_t()>("Q_GetPiece");
+  auto get_domain = Export<int32_t(char*)>("GetDomain");
+  auto get_image = Export<int32_t(char*)>("GetImagePath");
+  auto get_clip = Export<int32_t(char*)>("Q_GetClipBoardOwner");
+  auto get_count = Export<int32_t()>("Q_GetProtectCount");
+  auto get_share = Export<MainSegment*()>("Q_GetShareData");
+  auto owner_me = Export<int32_t(const char*)>("IsOwnerProcessMe");
+  auto get_option = Export<int32_t(int32_t)>("Q_GetProtect");
+  auto get_config = Export<int32_t(char*)>("QMVGetConfigFilePath");
+  auto get_policy = Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy");
+  auto is_except = Export<int32_t(const char*)>("IsExceptProcess");
   const std::vector<std::pair<const char*, std::function<void()>>> queries = {
-      {"Q_GetPiece", [] { Export<int32_t()>("Q_GetPiece")(); }},
-      {"GetDomain", [] { Export<int32_t(char*)>("GetDomain")(text); }},
-      {"GetImagePath", [] { Export<int32_t(char*)>("GetImagePath")(text); }},
-      {"Q_GetClipBoardOwner", [] { Export<int32_t(char*)>("Q_GetClipBoardOwner")(text); }},
-      {"Q_GetProtectCount", [] { Export<int32_t()>("Q_GetProtectCount")(); }},
-      {"Q_GetShareData", [] { Export<MainSegment*()>("Q_GetShareData")(); }},
-      {"IsOwnerProcessMe", [] { Export<int32_t(const char*)>("IsOwnerProcessMe")("C:\\app.exe"); }},
-      {"Q_GetProtect(1005)", [] { Export<int32_t(int32_t)>("Q_GetProtect")(1005); }},
-      {"QMVGetConfigFilePath", [] { Export<int32_t(char*)>("QMVGetConfigFilePath")(text); }},
-      {"QMVGetPolicy(1005)", [&] { Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy")(1005, &value, text); }},
-      {"IsExceptProcess, 254 entries", [&] { Export<int32_t(const char*)>("IsExceptProcess")(name.c_str()); }},
+      {"Q_GetPiece", [&] { get_piece(); }},
+      {"GetDomain", [&] { get_domain(text); }},
+      {"GetImagePath", [&] { get_image(text); }},
+      {"Q_GetClipBoardOwner", [&] { get_clip(text); }},
+      {"Q_GetProtectCount", [&] { get_count(); }},
+      {"Q_GetShareData", [&] { get_share(); }},
+      {"IsOwnerProcessMe", [&] { owner_me("C:\\app.exe"); }},
+      {"Q_GetProtect(1005)", [&] { get_option(1005); }},
+      {"QMVGetConfigFilePath", [&] { get_config(text); }},
+      {"QMVGetPolicy(1005)", [&] { get_policy(1005, &value, text); }},
+      {"IsExceptProcess, 254 entries", [&] { is_except(name.c_str()); }},
   };
   for (const auto& [what, call] : queries) Row(what, "pipe round trip", Measure(call, round_trip, 2000));
   auto set_log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,

@@ -213,28 +213,28 @@ int CountInvariantViolations(const MainSegment* main) {
   return violations;
 }
 
-TEST(Concurrency, ProcessTableStaysConsistentUnderManyWriters) {
-  Library lib;
-  lib.dll.Get<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);  // no registration left by another test
-  // Without window scans the writers do nothing but touch the table, which
-  // makes their operations overlap the most.
-  lib.dll.Get<int32_t(int32_t)>("SetDefaultProtect")(0);
-  Event start(EventName("stress.start"));  // all children begin at once
+using Registrations = std::map<uint32_t, std::set<int32_t>>;
+
+// Runs every child's plan of `command` at once (all begin at one signal).
+void RunPlans(const char* command, const char* tag) {
+  Event start(EventName(tag));
   std::vector<std::unique_ptr<Child>> children;
   for (int i = 0; i < kChildren; ++i)
-    children.push_back(std::make_unique<Child>("attach wait " + EventName("stress.start") + " stress-depend " +
-                                                   std::to_string(i) + " " + std::to_string(kOpsPerChild),
-                                               BitsOf(i)));
+    children.push_back(std::make_unique<Child>(
+        "attach wait " + EventName(tag) + " " + command + " " + std::to_string(i) + " " + std::to_string(kOpsPerChild),
+        BitsOf(i)));
   Sleep(1000);
   start.Set();
   for (auto& c : children) ASSERT_EQ(c->Wait(120000), 0);
+}
 
-  // Replay every plan on a model: each child owns its process ids, so the
-  // order between children does not change the outcome.
-  std::map<uint32_t, std::set<int32_t>> model;
+// Every plan replayed on a model of the table: the order between children
+// does not change the outcome, as each owns its ids or its keys.
+Registrations Replay(stress::Op (*plan)(int, int)) {
+  Registrations model;
   for (int i = 0; i < kChildren; ++i)
     for (int n = 0; n < kOpsPerChild; ++n) {
-      const stress::Op op = stress::PlanOp(i, n);
+      const stress::Op op = plan(i, n);
       if (op.add) {
         model[op.pid].insert(op.key == 0 ? 1 : op.key);
       } else if (op.key == 0) {
@@ -244,12 +244,27 @@ TEST(Concurrency, ProcessTableStaysConsistentUnderManyWriters) {
         if (model[op.pid].empty()) model.erase(op.pid);
       }
     }
-  std::map<uint32_t, std::set<int32_t>> table;
-  for (int r = 0; r < 255; ++r)
-    if (const uint32_t pid = lib.main->ProtectPids[r])
-      for (int32_t k : lib.main->DependKeyRows[r])
-        if (k) table[pid].insert(k);
+  return model;
+}
 
+Registrations TableOf(const MainSegment* main) {
+  Registrations table;
+  for (int r = 0; r < 255; ++r)
+    if (const uint32_t pid = main->ProtectPids[r])
+      for (int32_t k : main->DependKeyRows[r])
+        if (k) table[pid].insert(k);
+  return table;
+}
+
+TEST(Concurrency, ProcessTableStaysConsistentUnderManyWriters) {
+  Library lib;
+  lib.dll.Get<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);  // no registration left by another test
+  // Without window scans the writers do nothing but touch the table, which
+  // makes their operations overlap the most.
+  lib.dll.Get<int32_t(int32_t)>("SetDefaultProtect")(0);
+  RunPlans("stress-depend", "stress.start");
+  const Registrations model = Replay(stress::PlanOp);
+  const Registrations table = TableOf(lib.main);
   const int violations = CountInvariantViolations(lib.main);
   std::printf("process table: %d AddDepend/DelDepend calls from %d processes, %d invariant violations\n",
               kChildren * kOpsPerChild, kChildren, violations);
@@ -312,31 +327,9 @@ TEST(Concurrency, WindowTableStaysConsistentUnderManyWriters) {
 TEST(Concurrency, SharedProcessIdsStayInOneSlotEachUnderManyWriters) {
   Library lib;
   lib.dll.Get<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);  // no registration left by another test
-  Event start(EventName("shared.start"));
-  std::vector<std::unique_ptr<Child>> children;
-  for (int i = 0; i < kChildren; ++i)
-    children.push_back(std::make_unique<Child>("attach wait " + EventName("shared.start") + " stress-shared " +
-                                                   std::to_string(i) + " " + std::to_string(kOpsPerChild),
-                                               BitsOf(i)));
-  Sleep(1000);
-  start.Set();
-  for (auto& c : children) ASSERT_EQ(c->Wait(120000), 0);
-  std::map<uint32_t, std::set<int32_t>> model;
-  for (int i = 0; i < kChildren; ++i)
-    for (int n = 0; n < kOpsPerChild; ++n) {
-      const stress::Op op = stress::SharedOp(i, n);
-      if (op.add) {
-        model[op.pid].insert(op.key);
-      } else if (model.count(op.pid)) {
-        model[op.pid].erase(op.key);
-        if (model[op.pid].empty()) model.erase(op.pid);
-      }
-    }
-  std::map<uint32_t, std::set<int32_t>> table;
-  for (int r = 0; r < 255; ++r)
-    if (const uint32_t pid = lib.main->ProtectPids[r])
-      for (int32_t k : lib.main->DependKeyRows[r])
-        if (k) table[pid].insert(k);
+  RunPlans("stress-shared", "shared.start");
+  const Registrations model = Replay(stress::SharedOp);
+  const Registrations table = TableOf(lib.main);
   const int violations = CountInvariantViolations(lib.main);
   std::printf("shared ids: %d AddDepend/DelDepend calls from %d processes on %d shared ids, %d invariant violations\n",
               kChildren * kOpsPerChild, kChildren, stress::kSharedPids, violations);
