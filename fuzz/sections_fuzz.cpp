@@ -58,7 +58,8 @@ void Fill(Input& in, Sections& s) {
       const std::uint32_t word = in.Word();
       std::memcpy(s.bytes[section] + (at & ~3U) % (s.sizes[section] - 3), &word, 4);
     } else {
-      for (int n = in.Byte() % 16; n > 0; --n) s.bytes[section][(at + static_cast<std::uint32_t>(n)) % s.sizes[section]] = in.Byte();
+      for (int n = in.Byte() % 16; n > 0; --n)
+        s.bytes[section][(at + static_cast<std::uint32_t>(n)) % s.sizes[section]] = in.Byte();
     }
   }
 }
@@ -86,6 +87,8 @@ void CallOne(Input& in, dravolin::sim::SimKernel& kernel) {
   std::int32_t count = 0;
   std::int32_t values[6] = {i, i, i, i, i, i};
   kernel.tick += in.Byte() * 16U;
+  // One export per case, a line each, so that the table reads as the export list.
+  // clang-format off
   switch (in.Byte() % 46) {
     case 0: CloseMemMap(); break;
     case 1: Q_GetShareData(); break;
@@ -143,6 +146,7 @@ void CallOne(Input& in, dravolin::sim::SimKernel& kernel) {
       }
       break;
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -175,9 +175,15 @@ TEST(Killed, WritersKilledInsideTheirLocksLeaveNoBrokenInvariant) {
   int probed = 0;
   int inside = 0;
   for (int k = 0; k < kills; ++k) {
-    Child writer("attach write-loop", k % 4 == 3 && OtherBitnessBuilt() ? Bits::kOther : Bits::kSame);
+    // The kill falls a random moment after the writer says it is attached,
+    // however long a loaded machine takes to start it.
+    const std::string ready_name = EventName("writer-ready");
+    Event ready(ready_name);
+    Child writer("attach signal " + ready_name + " write-loop",
+                 k % 4 == 3 && OtherBitnessBuilt() ? Bits::kOther : Bits::kSame);
     ASSERT_TRUE(writer.started());
-    Sleep(60 + random() % 60);  // loaded, attached and writing
+    ASSERT_TRUE(ready.WaitFor()) << "writer " << k << " never attached";
+    Sleep(5 + random() % 40);
     TerminateProcess(writer.handle(), 9);
     WaitForSingleObject(writer.handle(), 5000);
     if (k % 2 == 1) continue;  // left to the next writer, which takes the lock over and mends
