@@ -170,6 +170,10 @@ TEST(Killed, WritersKilledInsideTheirLocksLeaveNoBrokenInvariant) {
   Views v;
   ASSERT_TRUE(v.ok());
   v.ZeroAll();
+  // The locks stay open here across every kill: a mutex whose last handle
+  // died with its holder would be gone, and a new one never abandoned.
+  std::vector<dravolin::win32::UniqueHandle> locks;
+  for (const char* name : kLockNames) locks.emplace_back(CreateMutexA(nullptr, FALSE, name));
   std::mt19937 random(20261224);
   const int kills = 120;
   int probed = 0;
@@ -190,14 +194,13 @@ TEST(Killed, WritersKilledInsideTheirLocksLeaveNoBrokenInvariant) {
     // Otherwise this test is the next writer: a lock it gets abandoned was
     // held at the kill. It mends as the library's writers do.
     ++probed;
-    for (int s = 0; s < 4; ++s) {
-      const dravolin::win32::UniqueHandle mutex(CreateMutexA(nullptr, FALSE, kLockNames[s]));
-      const DWORD wait = WaitForSingleObject(mutex.get(), 5000);
+    for (const dravolin::win32::UniqueHandle& lock : locks) {
+      const DWORD wait = WaitForSingleObject(lock.get(), 5000);
       if (wait == WAIT_ABANDONED) {
         ++inside;
         BrokenInvariants(v, true);
       }
-      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex.get());
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(lock.get());
     }
   }
   // The library's own writers take over what the last kill left.
