@@ -65,6 +65,9 @@ TEST(HungHolder, EveryWriterFailsWithinItsWaitAndChangesNothingWhileReadersAnswe
   Event held(EventName("locks.held"));
   Child holder("attach hold-locks " + EventName("locks.held"));
   ASSERT_TRUE(held.WaitFor());
+  // This process's first window call connects it to the desktop, which may
+  // take a while on a loaded machine; that is not a writer's wait.
+  IsWindow(GetDesktopWindow());
   const Bytes before = Snapshot(v);
   void* window = reinterpret_cast<void*>(0x7777);
   const int32_t values[6] = {};
