@@ -34,7 +34,8 @@
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
 //   sleep MS           sleep
-//   desktop            show and destroy a window, so that the prefix's desktop is up
+//   desktop            make a hidden window and keep it: while this process
+//                      lives, the prefix's desktop stays up
 //   exit N             end now with exit code N
 //
 // The exit code is 0 when every command succeeded, else 100 + the index of
@@ -363,8 +364,7 @@ int main(int argc, char** argv) {
       ok = WaitForSingleObject(e, 60000) == WAIT_OBJECT_0;
       CloseHandle(e), ++i;
     } else if (cmd == "desktop") {
-      const HWND window = wine_test::NewTestWindow(true);
-      ok = window != nullptr && DestroyWindow(window);
+      ok = NewTestWindow(false) != nullptr;
     } else if (cmd == "sleep") {
       Sleep(static_cast<DWORD>(std::atoi(arg))), ++i;
     } else if (cmd == "exit") {
