@@ -181,13 +181,13 @@ TEST(Windows, ExceptListedExecutableGetsNoProtection) {
 
 // ---- Concurrent writers ----
 
-// Writers at once: 16 in the test command, as many as the soak script asks
+// Writers at once: 32 in the test command, as many as the soak script asks
 // for (DRAVOLIN_RACE_CHILDREN); half of them of the other bitness when it is built.
 int RaceChildren() {
   char value[16] = "";
   const DWORD n = GetEnvironmentVariableA("DRAVOLIN_RACE_CHILDREN", value, sizeof value);
-  const int children = n > 0 && n < sizeof value ? std::atoi(value) : 16;
-  return children > 0 ? children : 16;
+  const int children = n > 0 && n < sizeof value ? std::atoi(value) : 32;
+  return children > 0 ? children : 32;
 }
 const int kChildren = RaceChildren();
 constexpr int kOpsPerChild = 400;
