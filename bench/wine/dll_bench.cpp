@@ -116,6 +116,18 @@ struct ByteScan {
 };
 
 volatile DWORD g_sink;
+volatile LONG g_in_flight;
+
+// The least a list without a count must do, even when it is empty: look at
+// the first byte of every slot (255 slots of 260 bytes, as in the section).
+struct FirstByteScan {
+  std::vector<char> slots = std::vector<char>(255 * 260);
+  DWORD operator()() const {
+    unsigned any = 0;
+    for (std::size_t i = 0; i < 255; ++i) any |= static_cast<unsigned char>(slots[i * 260]);
+    return any;
+  }
+};
 
 struct EchoClient {
   HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -231,6 +243,27 @@ int main(int argc, char** argv) {
     auto test = Export<int32_t(const char*)>(l.test);
     Row((std::string(l.name) + ", empty list").c_str(), "GetTickCount",
         Measure([&] { test(name.c_str()); }, get_tick, 100000));
+  }
+  // Two floors of their own: the except list lives in the main section,
+  // whose calls count themselves in and out (two interlocked operations) so
+  // that CloseMemMap never unmaps a view in use; the document-protection
+  // lists have no count, so even an empty one is a scan of first bytes.
+  {
+    auto test = Export<int32_t(const char*)>("IsExceptProcess");
+    Row("IsExceptProcess, empty list", "GetTickCount+in/out",
+        Measure([&] { test(name.c_str()); },
+                [&] {
+                  InterlockedIncrement(&g_in_flight);
+                  get_tick();
+                  InterlockedDecrement(&g_in_flight);
+                },
+                100000));
+    const FirstByteScan first_bytes;
+    for (const char* which : {"QMVIsProtectProcess", "QMVIsDocumentName"}) {
+      auto qmv_test = Export<int32_t(const char*)>(which);
+      Row((std::string(which) + ", empty list").c_str(), "first-byte scan",
+          Measure([&] { qmv_test(name.c_str()); }, [&] { g_sink = first_bytes(); }, 100000));
+    }
   }
   for (const List& l : lists) {
     auto insert = Export<int32_t(const char*)>(l.insert);
