@@ -138,7 +138,7 @@ int Dump(const Args& a, const Options&) {
   uint32_t length = 0;
   if (!NeedUint32(a[0], "offset", &offset) || !NeedUint32(a[1], "length", &length)) return kExitUsage;
   if (offset > DRAVOLIN_MAIN_SECTION_SIZE || length > DRAVOLIN_MAIN_SECTION_SIZE - offset)
-    return Usage("the range lies outside the main section (425944 bytes)");
+    return Usage("the range lies outside the main section (" + std::to_string(DRAVOLIN_MAIN_SECTION_SIZE) + " bytes)");
   // The one command that shows the section itself: through the raw
   // pointer that Q_GetShareData hands out.
   const auto* bytes = reinterpret_cast<const uint8_t*>(Q_GetShareData());
