@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli.h"
+#include "dravolin/layout.h"
 
 namespace ctl {
 
@@ -56,6 +57,10 @@ void ShowWindows(Report& r);
 void ShowOptions(Report& r);
 void ShowManager(Report& r);
 void ShowSections(Report& r);
+
+// One name slot as an element of an array: its index and its text, read
+// within the slot.
+void ShowNameSlot(Report& r, int slot, const NameSlot& entry);
 
 // Before a command that writes: when no other process holds the sections,
 // says that the state ends with this process and points to `hold`.

@@ -67,12 +67,7 @@ void ShowList(Report& r, const ListOps& list) {
   }
   r.BeginArray("entries");
   for (int i = 0; i < shown; ++i) {
-    const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(v.slots[i].Text);
-    if (text.text[0] == '\0') continue;
-    r.BeginObject(nullptr);
-    r.Field("slot", i);
-    r.Field("name", text.text);
-    r.EndObject();
+    if (dravolin::Load(v.slots[i].Text[0]) != '\0') ShowNameSlot(r, i, v.slots[i]);
   }
   r.EndArray();
   r.EndObject();
@@ -85,6 +80,14 @@ const ListOps* FindList(const std::string& name) {
 }
 
 }  // namespace
+
+void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
+  const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(entry.Text);
+  r.BeginObject(nullptr);
+  r.Field("slot", slot);
+  r.Field("name", text.text);
+  r.EndObject();
+}
 
 void ShowLists(Report& r) {
   r.BeginObject("lists");

@@ -114,13 +114,7 @@ void ShowOwners(Report& r) {
   r.Field("count", dravolin::Load(main->OwnerCount));
   r.BeginArray("names");
   const int count = dravolin::ClampedCount(main->OwnerCount, DRAVOLIN_NAME_SLOTS);
-  for (int i = 0; i < count; ++i) {
-    const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> name(main->OwnerNames[i].Text);
-    r.BeginObject(nullptr);
-    r.Field("slot", i);
-    r.Field("name", name.text);
-    r.EndObject();
-  }
+  for (int i = 0; i < count; ++i) ShowNameSlot(r, i, main->OwnerNames[i]);
   r.EndArray();
   r.EndObject();
 }
