@@ -56,8 +56,9 @@ extern "C" {
 /* ---- Sections ---- */
 
 /* Releases this process's view of the main section. DRAVOLIN_FAILED when the
- * process holds no view or the system refuses the unmap DRAVOLIN_NOEXCEPT; DRAVOLIN_OK when the
- * view is released, and also when it is kept because ProtectCount is above 0.
+ * process holds no view or the system refuses the unmap; DRAVOLIN_OK when
+ * the view is released, and also when it is kept because ProtectCount is
+ * above 0.
  * A view still in use by another thread of the process is released when
  * that call ends. Never attaches. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL CloseMemMap(void) DRAVOLIN_NOEXCEPT;

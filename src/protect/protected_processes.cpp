@@ -15,6 +15,9 @@ namespace dravolin {
 namespace {
 
 constexpr std::int32_t kWholeRegistration = 0;
+// Where the main section cannot be attached, the flag and the count answer
+// 1: protection stays on when its state cannot be read.
+constexpr std::int32_t kUnattachedAnswer = 1;
 
 using KeyRow = std::int32_t[DRAVOLIN_KEYS_PER_PID];
 
@@ -87,7 +90,7 @@ std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
 
 std::int32_t SetProtectFlag(LibraryState& state) {
   SectionView<MainSegment> main(state);
-  if (!main) return 1;
+  if (!main) return kUnattachedAnswer;
   const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS,
                            [&](int slot) { return Load(main->ProtectPids[slot]); });
   if (!gone.empty()) {
@@ -103,7 +106,7 @@ std::int32_t SetProtectFlag(LibraryState& state) {
 
 std::int32_t GetProtectCount(LibraryState& state) {
   SectionView<MainSegment> main(state);
-  return main ? RefreshProtectCount(*main) : 1;
+  return main ? RefreshProtectCount(*main) : kUnattachedAnswer;
 }
 
 std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
@@ -111,7 +114,7 @@ std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
   StartEvaluation(cache, now);
 
   SectionView<MainSegment> main(state);
-  if (!main) return Remember(cache, 1);
+  if (!main) return Remember(cache, kUnattachedAnswer);
   const char* own_path = state.OwnModulePath();
   if (IsNameListed(state, NameList::kExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);
   if (IsNameListed(state, NameList::kInjectExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);

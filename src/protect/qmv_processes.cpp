@@ -50,7 +50,7 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
   StartEvaluation(cache, now);
 
   const SectionView<QmvSegment> qmv(state);
-  if (!qmv) return Remember(cache, 1);
+  if (!qmv) return Remember(cache, 1);  // protection stays on when its state cannot be read
   if (mode == kSweepMode) SweepDeadQmvPids(state, *qmv);
   return Remember(cache, CountNonZero(qmv->QmvPids) > 0 ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dravolin/results.h"
 #include "sections/untrusted_fields.h"
 
 namespace dravolin {
@@ -97,23 +98,23 @@ std::int32_t LibraryState::CloseMainSection() {
   const std::lock_guard<std::mutex> lock(attach_mutex_);
   AttachedSection& s = sections_[kMainSection];
   void* view = s.view.load(std::memory_order_relaxed);
-  if (view == nullptr) return 1;
-  if (Load(static_cast<const MainSegment*>(view)->ProtectCount) > 0) return 0;
+  if (view == nullptr) return DRAVOLIN_FAILED;
+  if (Load(static_cast<const MainSegment*>(view)->ProtectCount) > 0) return DRAVOLIN_OK;  // kept for the table
   main_use_.fetch_or(kCloseRequested, std::memory_order_acq_rel);
   return UnmapMainIfUnused();
 }
 
-// 0 when released or left to the last call in flight, 1 when the system
-// refused the unmap (the view is kept).
+// OK when released or left to the last call in flight, FAILED when the
+// system refused the unmap (the view is kept).
 std::int32_t LibraryState::UnmapMainIfUnused() {
   std::uint32_t expected = kCloseRequested;
-  if (!main_use_.compare_exchange_strong(expected, kUnmapping, std::memory_order_acq_rel)) return 0;
+  if (!main_use_.compare_exchange_strong(expected, kUnmapping, std::memory_order_acq_rel)) return DRAVOLIN_OK;
   AttachedSection& s = sections_[kMainSection];
-  std::int32_t result = 1;
+  std::int32_t result = DRAVOLIN_FAILED;
   if (s.mapped.Close()) {
     s.view.store(nullptr, std::memory_order_release);
     s.mapping.reset();
-    result = 0;
+    result = DRAVOLIN_OK;
   }
   main_use_.fetch_and(~kUnmapping, std::memory_order_acq_rel);
   return result;
