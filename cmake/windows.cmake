@@ -39,7 +39,8 @@ target_include_directories(dravolin_core PUBLIC ${DRAVOLIN_PUBLIC_INCLUDES} ${PR
 target_compile_options(dravolin_core PRIVATE ${WIN_FLAGS})
 target_link_libraries(dravolin_core PUBLIC advapi32 user32 version)
 
-add_library(Dravolin SHARED src/exports/exports.cpp src/exports/instance_win32.cpp src/exports/dravolin.def)
+add_library(Dravolin SHARED src/exports/exports.cpp src/exports/instance_win32.cpp src/exports/dll_main.cpp
+  src/exports/dravolin.def)
 set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
   VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_include_directories(Dravolin PUBLIC "$<BUILD_INTERFACE:${DRAVOLIN_PUBLIC_INCLUDES}>" $<INSTALL_INTERFACE:include>

@@ -1,8 +1,25 @@
 #include "lists/match_rule.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace dravolin {
+namespace {
+
+void PrepareRows(AnsiCase& ansi, const char* text, std::size_t limit) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  for (std::size_t i = 0; i < limit && bytes[i] != 0; ++i)
+    if (ansi.IsLead(bytes[i])) ansi.LowerPair(bytes[i], 0), ++i;
+}
+
+}  // namespace
+
+void PrepareLowering(AnsiCase& ansi, const char* name, const NameSlot* slots, int count) {
+  ansi.Prepare();
+  if (!ansi.double_byte()) return;
+  PrepareRows(ansi, name, SIZE_MAX);
+  for (int i = 0; i < count; ++i) PrepareRows(ansi, slots[i].Text, sizeof slots[i].Text - 1);
+}
 
 void NameMatcher::Fill(std::size_t from, bool* char_start, Window& w) const {
   const auto* name = reinterpret_cast<const std::uint8_t*>(name_);

@@ -69,6 +69,13 @@ class NameMatcher {
   std::size_t length_ = 0;
 };
 
+// Asks the locale, ahead of a writer's lock, for what matching the name
+// against slots[0..count) will need: the single-byte tables and, in
+// double-byte code pages, the rows of the lead bytes of the name and the
+// entries. A lead byte written into an entry after this is the rare case
+// left to the match itself.
+void PrepareLowering(AnsiCase& ansi, const char* name, const NameSlot* slots, int count);
+
 // One entry against one name, by the same rule.
 bool ListEntryMatches(AnsiCase& ansi, const char* entry, const char* name);
 

@@ -68,6 +68,11 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   const SectionView<Layout> view(state);
   if (!view) return DRAVOLIN_FAILED;
   if (op == Op::kInsert && !FitsField<DRAVOLIN_NAME_SLOT_SIZE>(name)) return DRAVOLIN_FAILED;
+  // The locale is asked before the lock: the single-byte tables, and the
+  // rows of the name's own lead bytes. Entries' lead bytes found under the
+  // lock are the rare remainder.
+  const ListFields unlocked = FieldsOf(*view, which);
+  PrepareLowering(state.ansi_case(), name, unlocked.slots, unlocked.scanned());
   SectionWriter<Layout> writer(state);
   if (!writer) return DRAVOLIN_FAILED;
   const ListFields list = FieldsOf(*writer, which);

@@ -61,14 +61,14 @@ std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
   // The window is chosen before the lock: a snapshot of every top-level
   // window is far slower than the table writes, and other writers wait.
   MainWindowChoice window;
-  if (pid != 0 && Load(view->DefaultProtect) != 0) window = ChooseMainWindow(state.os().windows, pid);
+  if (pid != 0 && Load(view->DefaultProtect) != 0) window = ChooseMainWindow(state.os().windows, *view, pid);
 
   SectionWriter<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
   if (pid == 0) return DRAVOLIN_OK;
   Register(*main, pid, key == 0 ? 1 : key);
   if (Load(main->DefaultProtect) != 0)
-    RecordMainWindow(state.os().windows, *main, window, pid, DRAVOLIN_WINDOW_KIND_MAIN_WINDOW);
+    RecordMainWindow(*main, window, pid, DRAVOLIN_WINDOW_KIND_MAIN_WINDOW);
   return DRAVOLIN_OK;
 }
 

@@ -27,6 +27,20 @@ void SweepDeadQmvPids(LibraryState& state, const QmvSegment& qmv) {
     if (gone.Contains(Load(slot))) Store(slot, 0U);
 }
 
+// True when this evaluation is the machine's sweep: none was recorded within
+// the last period, and this process's claim of it won. Others count what is
+// in the table, which the winner (or the sweep a period ago) has freed of
+// ended processes. Without the record every evaluation sweeps.
+bool ClaimSweep(LibraryState& state, std::uint32_t now) {
+  SweepRecord* record = state.SweepRecordView();
+  if (record == nullptr) return true;
+  const std::uint32_t stamp = now | 1U;  // 0 is "never"
+  const std::uint32_t last = Load(record->QmvSweepTick);
+  // Unsigned: a recorded time ahead of now (garbage, or the wrap) is old.
+  if (last != 0 && static_cast<std::uint32_t>(stamp - last) < kProtectFlagPeriodMs) return false;
+  return CompareExchange(record->QmvSweepTick, last, stamp);
+}
+
 }  // namespace
 
 std::int32_t AddQmvDepend(LibraryState& state, std::uint32_t pid) {
@@ -51,7 +65,7 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
 
   const SectionView<QmvSegment> qmv(state);
   if (!qmv) return Remember(cache, 1);  // protection stays on when its state cannot be read
-  if (mode == kSweepMode) SweepDeadQmvPids(state, *qmv);
+  if (mode == kSweepMode && ClaimSweep(state, now)) SweepDeadQmvPids(state, *qmv);
   return Remember(cache, CountNonZero(qmv->QmvPids) > 0 ? 1 : 0);
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "dravolin/names.h"
 #include "dravolin/results.h"
+#include "sections/integrity.h"
 #include "sections/untrusted_fields.h"
 
 namespace dravolin {
@@ -53,38 +55,48 @@ void LibraryState::LeaveLast() {
   UnmapMainIfUnused();
 }
 
+// A new section is zero-filled by the system; the main section's one
+// other initial value, DefaultProtect = 1, is stored by its creator while
+// it holds the section's writer lock, taken before the section exists. An
+// opener that finds 0 there may have come before that store, so it waits
+// for the lock once before it uses the view. No peer's write can then
+// precede the initial store and be undone by it, and nothing is ever
+// zero-filled that another process may already hold.
 void* LibraryState::AttachSection(SectionIndex index) {
-  void* view = sections_[index].view.load(std::memory_order_relaxed);
-  if (view == nullptr && (OpenSection(index) || CreateSection(index)))
-    view = sections_[index].view.load(std::memory_order_relaxed);
-  return view;
-}
-
-bool LibraryState::OpenSection(SectionIndex index) {
+  AttachedSection& s = sections_[index];
+  if (void* view = s.view.load(std::memory_order_relaxed)) return view;
   const SectionInfo& info = kSections[index];
-  UniqueOsHandle mapping = OwnHandle(os_.sections, os_.sections.OpenSection(info.name));
-  if (!mapping) return false;
-  UniqueView view = OwnView(os_.sections, os_.sections.MapSection(mapping.get(), info.size));
-  if (!view) return false;
-  Publish(index, std::move(mapping), std::move(view));
-  return true;
-}
+  const bool has_initial_store = index == kMainSection;
+  SectionOs& os = os_.sections;
+  const auto initial_store = [](void* v) -> std::int32_t& { return static_cast<MainSegment*>(v)->DefaultProtect; };
+  OsHandle lock = 0;
+  LockWait wait = LockWait::kFailed;
+  const auto wait_for_creator = [&] {
+    lock = WriterLockHandle(index);
+    if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
+  };
 
-bool LibraryState::CreateSection(SectionIndex index) {
-  const SectionInfo& info = kSections[index];
-  bool existed = false;
-  UniqueOsHandle mapping = OwnHandle(os_.sections, os_.sections.CreateSection(info.name, info.size, &existed));
-  if (!mapping) return false;
-  UniqueView view = OwnView(os_.sections, os_.sections.MapSection(mapping.get(), info.size));
-  if (!view) return false;
-  // Another process may have created it between our open and our create;
-  // its contents are then live and kept.
-  if (!existed) {
-    std::memset(view.get(), 0, info.size);
-    if (index == kMainSection) Store(static_cast<MainSegment*>(view.get())->DefaultProtect, 1);
+  // Open first, create second: a section made by any process is shared by
+  // all that attach later.
+  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(info.name));
+  UniqueView view;
+  if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
+  if (view) {
+    if (has_initial_store && Load(initial_store(view.get())) == 0) wait_for_creator();
+  } else {
+    if (has_initial_store) wait_for_creator();
+    // A peer may have created it since our open; its contents are then
+    // live and kept.
+    bool existed = false;
+    mapping = OwnHandle(os, os.CreateSection(info.name, info.size, &existed));
+    if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
+    if (view && !existed && has_initial_store) Store(initial_store(view.get()), 1);
   }
+  if (view && wait == LockWait::kAbandoned) MendSection(*static_cast<MainSegment*>(view.get()));
+  if (wait == LockWait::kAcquired || wait == LockWait::kAbandoned) os.ReleaseMutex(lock);
+  if (!view) return nullptr;
   Publish(index, std::move(mapping), std::move(view));
-  return true;
+  return s.view.load(std::memory_order_relaxed);
 }
 
 void LibraryState::Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view) {
@@ -120,16 +132,20 @@ std::int32_t LibraryState::UnmapMainIfUnused() {
   return result;
 }
 
-LockWait LibraryState::AcquireWriterLock(SectionIndex index) {
+OsHandle LibraryState::WriterLockHandle(SectionIndex index) {
   AttachedSection& s = sections_[index];
-  OsHandle mutex = s.lock_handle.load(std::memory_order_acquire);
+  if (!s.writer_lock) {
+    s.writer_lock = OwnHandle(os_.sections, os_.sections.CreateNamedMutex(kSections[index].lock_name));
+    s.lock_handle.store(s.writer_lock.get(), std::memory_order_release);
+  }
+  return s.writer_lock.get();
+}
+
+LockWait LibraryState::AcquireWriterLock(SectionIndex index) {
+  OsHandle mutex = sections_[index].lock_handle.load(std::memory_order_acquire);
   if (mutex == 0) {
     const std::lock_guard<std::mutex> lock(attach_mutex_);
-    if (!s.writer_lock) {
-      s.writer_lock = OwnHandle(os_.sections, os_.sections.CreateNamedMutex(kSections[index].lock_name));
-      s.lock_handle.store(s.writer_lock.get(), std::memory_order_release);
-    }
-    mutex = s.writer_lock.get();
+    mutex = WriterLockHandle(index);
   }
   if (mutex == 0) return LockWait::kFailed;
   return os_.sections.WaitMutex(mutex, kWriterLockTimeoutMs);
@@ -137,6 +153,25 @@ LockWait LibraryState::AcquireWriterLock(SectionIndex index) {
 
 void LibraryState::ReleaseWriterLock(SectionIndex index) {
   os_.sections.ReleaseMutex(sections_[index].writer_lock.get());
+}
+
+// Opened or created like the sections; its zero start means "never swept".
+SweepRecord* LibraryState::SweepRecordView() {
+  if (SweepRecord* record = sweep_record_.load(std::memory_order_acquire)) return record;
+  const std::lock_guard<std::mutex> lock(attach_mutex_);
+  if (SweepRecord* record = sweep_record_.load(std::memory_order_relaxed)) return record;
+  SectionOs& os = os_.sections;
+  bool existed = false;
+  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(DRAVOLIN_SWEEP_RECORD_NAME));
+  if (!mapping) mapping = OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
+  if (!mapping) return nullptr;
+  UniqueView view = OwnView(os, os.MapSection(mapping.get(), DRAVOLIN_SWEEP_RECORD_SIZE));
+  if (!view) return nullptr;
+  sweep_record_mapping_ = std::move(mapping);
+  sweep_record_view_ = std::move(view);
+  auto* record = static_cast<SweepRecord*>(sweep_record_view_.get());
+  sweep_record_.store(record, std::memory_order_release);
+  return record;
 }
 
 const char* LibraryState::OwnModulePath() {

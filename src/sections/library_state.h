@@ -78,6 +78,10 @@ class LibraryState {
   LockWait AcquireWriterLock(SectionIndex index);
   void ReleaseWriterLock(SectionIndex index);
 
+  // The machine's record of the last document-protection sweep, attached at
+  // first use and kept until the process ends; null when it cannot be had.
+  SweepRecord* SweepRecordView();
+
   // The host executable's full path, looked up at first use; empty when
   // that failed (the next call tries again).
   const char* OwnModulePath();
@@ -108,9 +112,9 @@ class LibraryState {
   }
   void* EnterSlow(SectionIndex index, ViewMode mode);
   void LeaveLast();
-  void* AttachSection(SectionIndex index);  // under attach_mutex_
-  bool OpenSection(SectionIndex index);
-  bool CreateSection(SectionIndex index);
+  // Under attach_mutex_:
+  void* AttachSection(SectionIndex index);
+  OsHandle WriterLockHandle(SectionIndex index);
   void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
   std::int32_t UnmapMainIfUnused();  // under attach_mutex_
 
@@ -121,6 +125,9 @@ class LibraryState {
   std::mutex attach_mutex_;
   AttachedSection sections_[kSectionCount];
   std::atomic<std::uint32_t> main_use_{0};
+  std::atomic<SweepRecord*> sweep_record_{nullptr};
+  UniqueView sweep_record_view_;
+  UniqueOsHandle sweep_record_mapping_;
   char own_module_path_[2048] = {};
   std::atomic<bool> own_module_path_ready_{false};
 };

@@ -16,11 +16,11 @@ bool InUse(const DependWindowEntry& e) { return Load(e.Kind) != DRAVOLIN_WINDOW_
 // else the next one above it; -1 when all 100 hold live windows. The count
 // grows before the entry is written: a writer killed in between leaves an
 // all-zero, free entry below it.
-int FindWindowSlot(WindowOs& os, MainSegment& main) {
+int FindWindowSlot(MainSegment& main, const StaleWindows& stale) {
   const int count = ReadDependWindowCount(main);
   for (int i = 0; i < count; ++i) {
     const DependWindowEntry& e = main.DependWindowEntries[i];
-    if (!InUse(e) || !os.IsWindow(Load(e.Window))) {
+    if (!InUse(e) || (i < stale.count && stale.stale[i] && Load(e.Window) == stale.handle[i])) {
       Store(main.DependWindowCursor, i);
       return i;
     }
@@ -32,6 +32,18 @@ int FindWindowSlot(WindowOs& os, MainSegment& main) {
 }
 
 }  // namespace
+
+StaleWindows FindStaleWindows(WindowOs& os, const MainSegment& main) {
+  StaleWindows stale;
+  stale.count = ReadDependWindowCount(main);
+  for (int i = 0; i < stale.count; ++i) {
+    const DependWindowEntry& e = main.DependWindowEntries[i];
+    const WindowHandle window = Load(e.Window);
+    stale.handle[i] = window;
+    stale.stale[i] = InUse(e) && !os.IsWindow(window);
+  }
+  return stale;
+}
 
 int ReadDependWindowCount(const MainSegment& main) {
   return ClampedCount(main.DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
@@ -46,10 +58,10 @@ int FindDependWindow(const MainSegment& main, WindowHandle window) {
   return 0;
 }
 
-std::int32_t AddDependWindow(WindowOs& os, MainSegment& main, WindowHandle window, std::uint32_t pid,
+std::int32_t AddDependWindow(MainSegment& main, const StaleWindows& stale, WindowHandle window, std::uint32_t pid,
                              std::int32_t kind) {
   if (FindDependWindow(main, window) != 0) return DRAVOLIN_OK;
-  const int slot = FindWindowSlot(os, main);
+  const int slot = FindWindowSlot(main, stale);
   if (slot < 0) return DRAVOLIN_WINDOW_TABLE_FULL;
   DependWindowEntry entry{};
   entry.ProcessId = pid;

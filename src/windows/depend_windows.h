@@ -16,9 +16,20 @@ int ReadDependWindowCount(const MainSegment& main);
 // 1 + the index of the first in-use entry for the window, else 0.
 int FindDependWindow(const MainSegment& main, WindowHandle window);
 
+// The entries whose handle named no window, seen before the writer lock
+// is taken: the window calls are made outside it, and the writer, under
+// the lock, reuses such a slot only while it still holds that handle.
+struct StaleWindows {
+  int count = 0;  // entries looked at
+  bool stale[DRAVOLIN_WINDOW_ENTRIES] = {};
+  WindowHandle handle[DRAVOLIN_WINDOW_ENTRIES] = {};
+};
+StaleWindows FindStaleWindows(WindowOs& os, const MainSegment& main);
+
 // DRAVOLIN_OK when recorded or already recorded (the entry there is kept as
 // it is); DRAVOLIN_WINDOW_TABLE_FULL when every slot holds a live window.
-std::int32_t AddDependWindow(WindowOs& os, MainSegment& main, WindowHandle window, std::uint32_t pid,
+// Under the writer lock; makes no system call.
+std::int32_t AddDependWindow(MainSegment& main, const StaleWindows& stale, WindowHandle window, std::uint32_t pid,
                              std::int32_t kind);
 
 // Marks the first in-use entry for the window free.

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "windows/depend_windows.h"
 
 namespace dravolin {
 
@@ -23,7 +22,7 @@ bool SystemWindowInformation::CollectWindow(WindowHandle window, void* context) 
   return true;
 }
 
-MainWindowChoice ChooseMainWindow(WindowOs& os, std::uint32_t pid) {
+MainWindowChoice ChooseMainWindow(WindowOs& os, const MainSegment& main, std::uint32_t pid) {
   MainWindowChoice choice;
   try {
     const SystemWindowInformation snapshot(os, pid, true);
@@ -38,21 +37,21 @@ MainWindowChoice ChooseMainWindow(WindowOs& os, std::uint32_t pid) {
       choice.target = owner != 0 ? owner : w;
       break;
     }
+    if (choice.target != 0) choice.stale = FindStaleWindows(os, main);
   } catch (const std::bad_alloc&) {
     // No snapshot: nothing is recorded, and the registration stands.
   }
   return choice;
 }
 
-std::int32_t RecordMainWindow(WindowOs& os, MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid,
-                              std::int32_t kind) {
+std::int32_t RecordMainWindow(MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid, std::int32_t kind) {
   if (choice.status != 0) return choice.status;
   if (choice.target == 0) return 0;
-  return AddDependWindow(os, main, choice.target, pid, kind);
+  return AddDependWindow(main, choice.stale, choice.target, pid, kind);
 }
 
 std::int32_t ScanProcessWindows(WindowOs& os, MainSegment& main, std::uint32_t pid, std::int32_t kind) {
-  return RecordMainWindow(os, main, ChooseMainWindow(os, pid), pid, kind);
+  return RecordMainWindow(main, ChooseMainWindow(os, main, pid), pid, kind);
 }
 
 }  // namespace dravolin

@@ -11,6 +11,7 @@
 
 #include "dravolin/layout.h"
 #include "platform/window_os.h"
+#include "windows/depend_windows.h"
 
 namespace dravolin {
 
@@ -41,15 +42,18 @@ class SystemWindowInformation {
 struct MainWindowChoice {
   std::int32_t status = 0;  // kNoTopLevelWindow, or 0
   WindowHandle target = 0;  // 0: no window qualified
+  StaleWindows stale;       // the table's stale entries, seen with the choice
 };
 
-MainWindowChoice ChooseMainWindow(WindowOs& os, std::uint32_t pid);
+// Every window call of the scan: the choice, and the stale entries of the
+// table a new entry could reuse.
+MainWindowChoice ChooseMainWindow(WindowOs& os, const MainSegment& main, std::uint32_t pid);
 
 // 104 when the process had no top-level window; else the result of the one
 // addition made (DRAVOLIN_OK, or DRAVOLIN_WINDOW_TABLE_FULL), or 0 when no
 // window qualified. The entry is recorded under pid exactly as passed.
-std::int32_t RecordMainWindow(WindowOs& os, MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid,
-                              std::int32_t kind);
+// Under the writer lock; makes no system call.
+std::int32_t RecordMainWindow(MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid, std::int32_t kind);
 
 // Both halves at once.
 std::int32_t ScanProcessWindows(WindowOs& os, MainSegment& main, std::uint32_t pid, std::int32_t kind);

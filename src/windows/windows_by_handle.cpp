@@ -11,10 +11,12 @@ std::int32_t AddDependHwnd(LibraryState& state, WindowHandle window) {
   if (!view) return DRAVOLIN_FAILED;
   if (window == 0) return DRAVOLIN_NULL_WINDOW;
   WindowOs& windows = state.os().windows;
-  const std::uint32_t owner = windows.WindowProcessId(window);  // asked before the lock
+  // The window calls are made before the lock.
+  const std::uint32_t owner = windows.WindowProcessId(window);
+  const StaleWindows stale = FindStaleWindows(windows, *view);
   SectionWriter<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
-  return AddDependWindow(windows, *main, window, owner, DRAVOLIN_WINDOW_KIND_BY_HANDLE);
+  return AddDependWindow(*main, stale, window, owner, DRAVOLIN_WINDOW_KIND_BY_HANDLE);
 }
 
 std::int32_t DelDependHwnd(LibraryState& state, WindowHandle window) {

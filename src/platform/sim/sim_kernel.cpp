@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/last_error.h"
 #include "platform/sim/sim_objects.h"
 
 namespace dravolin::sim {
@@ -9,22 +10,47 @@ namespace dravolin::sim {
 SimKernel::SimKernel() = default;
 SimKernel::~SimKernel() = default;
 
+}  // namespace dravolin::sim
+
+namespace dravolin {
+std::uint32_t& ThreadLastError() {
+  thread_local std::uint32_t last_error = 0;
+  return last_error;
+}
+}  // namespace dravolin
+
+namespace dravolin::sim {
+
 std::uint32_t SimKernel::StartProcess() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   next_pid_ += 4;
   live_.insert(next_pid_);
   return next_pid_;
 }
 
 void SimKernel::EndProcess(std::uint32_t pid) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (live_.erase(pid) != 0) ended_.insert(pid);
   for (auto& entry : objects_) {
     Object& object = *entry.second;
     if (object.type == Object::Type::kMutex && object.owner == pid) {
       object.owner = 0;
+      object.owner_thread = {};
       object.recursion = 0;
       object.abandoned = true;
     }
   }
+  released_.notify_all();
+}
+
+void SimKernel::NoteCall() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  for (const auto& entry : objects_)
+    if (entry.second->type == Object::Type::kMutex && entry.second->owner != 0 && entry.second->owner_thread == self) {
+      ++calls_under_lock;
+      return;
+    }
 }
 
 void SimKernel::CreateForeignObject(const std::string& name) {
@@ -41,6 +67,7 @@ std::uint8_t* SimKernel::SectionBytes(const std::string& name) {
 }
 
 void SimKernel::HoldMutexElsewhere(const std::string& name) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::uint32_t holder = StartProcess();
   auto& object = objects_[name];
   if (!object) {
@@ -50,6 +77,7 @@ void SimKernel::HoldMutexElsewhere(const std::string& name) {
     NewHandle(holder, object);
   }
   object->owner = holder;
+  object->owner_thread = {};
   object->recursion = 1;
 }
 

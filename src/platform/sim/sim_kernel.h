@@ -2,13 +2,19 @@
 // and end, a settable tick count, top-level windows, a registry, files,
 // version resources and pipe servers. Each SimProcess (sim_process.h) is
 // one process on it, so a test can hold several LibraryStates on the same
-// sections, as several processes would. Single-threaded.
+// sections, as several processes would. Its state is guarded by one lock,
+// so that threads standing in for several processes, or for several threads
+// of one, can run against it at once; a mutex held by a thread blocks the
+// others until it is released.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +44,7 @@ class SimKernel {
   void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
   bool IsAlive(std::uint32_t pid) const { return live_.count(pid) != 0; }
   bool HasEnded(std::uint32_t pid) const { return ended_.count(pid) != 0; }
-  int probes = 0;  // liveness probes made, by every process
+  std::atomic<int> probes{0};  // liveness probes made, by every process
 
   // Named objects.
   void CreateForeignObject(const std::string& name);  // e.g. an event holding a section's name
@@ -56,9 +62,19 @@ class SimKernel {
   // Called at every wait for a mutex, with its name (tests use it to act
   // "while" a writer holds or waits for a lock).
   std::function<void(const std::string& mutex)> on_wait;
+  // Called on the creating thread right after a new section is created,
+  // before anything is mapped or stored: a test may run other processes
+  // "between" the creator's create and its first store.
+  std::function<void(const std::string& section)> on_section_created;
+  // Threads now blocked in a wait for a mutex that another thread holds.
+  std::atomic<int> blocked_waits{0};
+  // Calls about processes, windows and the locale made by a thread while it
+  // held a mutex: the writers make them before they take their lock.
+  std::atomic<int> calls_under_lock{0};
+  void NoteCall();
 
   // Time.
-  std::uint32_t tick = 1000000;
+  std::atomic<std::uint32_t> tick{1000000};
 
   // Code page: 1252 (single byte) or 932 (Shift-JIS lead bytes).
   int code_page = 1252;
@@ -98,6 +114,7 @@ class SimKernel {
  private:
   friend class SimSections;
   friend class SimProcesses;
+  friend class SimWindows;
   struct Object;
   struct HandleEntry {
     std::uint32_t pid;
@@ -107,6 +124,8 @@ class SimKernel {
   OsHandle NewHandle(std::uint32_t pid, std::shared_ptr<Object> object);
   void DropName(const std::shared_ptr<Object>& object);
 
+  std::recursive_mutex mutex_;            // the kernel's own state
+  std::condition_variable_any released_;  // a mutex was released or abandoned
   std::uint32_t next_pid_ = 100;
   std::set<std::uint32_t> live_;
   std::set<std::uint32_t> ended_;

@@ -1,37 +1,61 @@
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "platform/last_error.h"
 #include "platform/sim/sim_objects.h"
 #include "platform/sim/sim_process.h"
 
 namespace dravolin::sim {
+namespace {
+
+// The system's codes for the outcomes a caller may see in its last error.
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kAlreadyExists = 183;
+
+using KernelLock = std::unique_lock<std::recursive_mutex>;
+
+}  // namespace
 
 OsHandle SimSections::OpenSection(const char* name) {
   kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
   auto it = kernel_.objects_.find(name);
-  if (it == kernel_.objects_.end() || it->second->type != SimKernel::Object::Type::kSection) return 0;
+  if (it == kernel_.objects_.end() || it->second->type != SimKernel::Object::Type::kSection) {
+    ThreadLastError() = kFileNotFound;
+    return 0;
+  }
   return kernel_.NewHandle(pid_, it->second);
 }
 
 OsHandle SimSections::CreateSection(const char* name, std::uint32_t size, bool* existed) {
   kernel_.Hit();
-  auto it = kernel_.objects_.find(name);
-  *existed = it != kernel_.objects_.end();
-  if (*existed) {
-    if (it->second->type != SimKernel::Object::Type::kSection) return 0;
-    return kernel_.NewHandle(pid_, it->second);
+  OsHandle handle = 0;
+  {
+    const KernelLock lock(kernel_.mutex_);
+    auto it = kernel_.objects_.find(name);
+    *existed = it != kernel_.objects_.end();
+    if (*existed) {
+      if (it->second->type != SimKernel::Object::Type::kSection) return 0;
+      ThreadLastError() = kAlreadyExists;
+      return kernel_.NewHandle(pid_, it->second);
+    }
+    auto object = std::make_shared<SimKernel::Object>();
+    object->type = SimKernel::Object::Type::kSection;
+    object->name = name;
+    object->size = size;
+    object->bytes = std::make_unique<std::uint8_t[]>(size);  // zero-filled, as the system's are
+    kernel_.objects_[name] = object;
+    handle = kernel_.NewHandle(pid_, object);
   }
-  auto object = std::make_shared<SimKernel::Object>();
-  object->type = SimKernel::Object::Type::kSection;
-  object->name = name;
-  object->size = size;
-  object->bytes = std::make_unique<std::uint8_t[]>(size);
-  kernel_.objects_[name] = object;
-  return kernel_.NewHandle(pid_, object);
+  if (kernel_.on_section_created) kernel_.on_section_created(name);
+  return handle;
 }
 
 void* SimSections::MapSection(OsHandle section, std::uint32_t size) {
   kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
   if (kernel_.fail_next_map_) {
     kernel_.fail_next_map_ = false;
     return nullptr;
@@ -45,6 +69,7 @@ void* SimSections::MapSection(OsHandle section, std::uint32_t size) {
 }
 
 bool SimSections::UnmapSection(void* base) {
+  const KernelLock lock(kernel_.mutex_);
   if (kernel_.fail_unmaps_) return false;
   auto it = kernel_.views_.find(base);
   if (it == kernel_.views_.end()) return false;
@@ -55,6 +80,7 @@ bool SimSections::UnmapSection(void* base) {
 }
 
 void SimSections::CloseHandle(OsHandle handle) {
+  const KernelLock lock(kernel_.mutex_);
   auto it = kernel_.handles_.find(handle);
   if (it == kernel_.handles_.end()) return;
   auto object = it->second.object;
@@ -63,6 +89,7 @@ void SimSections::CloseHandle(OsHandle handle) {
 }
 
 void SimSections::CloseAll() {
+  const KernelLock lock(kernel_.mutex_);
   std::vector<OsHandle> mine;
   for (auto& [handle, entry] : kernel_.handles_)
     if (entry.pid == pid_) mine.push_back(handle);
@@ -71,6 +98,7 @@ void SimSections::CloseAll() {
 
 OsHandle SimSections::CreateNamedMutex(const char* name) {
   kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
   auto& object = kernel_.objects_[name];
   if (!object) {
     object = std::make_shared<SimKernel::Object>();
@@ -78,20 +106,43 @@ OsHandle SimSections::CreateNamedMutex(const char* name) {
     object->name = name;
   } else if (object->type != SimKernel::Object::Type::kMutex) {
     return 0;
+  } else {
+    ThreadLastError() = kAlreadyExists;
   }
   return kernel_.NewHandle(pid_, object);
 }
 
-// Single-threaded: a mutex held by another live process would never be
-// released during the wait, so the wait times out at once.
-LockWait SimSections::WaitMutex(OsHandle mutex, std::uint32_t /*timeout_ms*/) {
+// A mutex held by another thread is waited for, up to the time-out. One
+// held by a stand-in outside the test, or by this same thread acting as
+// another process, would never be released during the wait: the wait times
+// out at once.
+LockWait SimSections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
   kernel_.Hit();
+  if (kernel_.on_wait) {
+    std::string name;
+    {
+      const KernelLock lock(kernel_.mutex_);
+      auto it = kernel_.handles_.find(mutex);
+      if (it != kernel_.handles_.end()) name = it->second.object->name;
+    }
+    kernel_.on_wait(name);
+  }
+  KernelLock lock(kernel_.mutex_);
   auto it = kernel_.handles_.find(mutex);
   if (it == kernel_.handles_.end()) return LockWait::kFailed;
-  SimKernel::Object& m = *it->second.object;
-  if (kernel_.on_wait) kernel_.on_wait(m.name);
-  if (m.owner != 0 && m.owner != pid_) return LockWait::kTimedOut;
+  const std::shared_ptr<SimKernel::Object> held = it->second.object;
+  SimKernel::Object& m = *held;
+  const std::thread::id self = std::this_thread::get_id();
+  const auto mine_or_free = [&] { return m.owner == 0 || (m.owner == pid_ && m.owner_thread == self); };
+  if (!mine_or_free()) {
+    if (m.owner_thread == std::thread::id() || m.owner_thread == self) return LockWait::kTimedOut;
+    ++kernel_.blocked_waits;
+    const bool had = kernel_.released_.wait_for(lock, std::chrono::milliseconds(timeout_ms), mine_or_free);
+    --kernel_.blocked_waits;
+    if (!had) return LockWait::kTimedOut;
+  }
   m.owner = pid_;
+  m.owner_thread = self;
   ++m.recursion;
   if (m.abandoned) {
     m.abandoned = false;
@@ -101,10 +152,15 @@ LockWait SimSections::WaitMutex(OsHandle mutex, std::uint32_t /*timeout_ms*/) {
 }
 
 void SimSections::ReleaseMutex(OsHandle mutex) {
+  const KernelLock lock(kernel_.mutex_);
   auto it = kernel_.handles_.find(mutex);
   if (it == kernel_.handles_.end()) return;
   SimKernel::Object& m = *it->second.object;
-  if (m.owner == pid_ && --m.recursion == 0) m.owner = 0;
+  if (m.owner == pid_ && m.owner_thread == std::this_thread::get_id() && --m.recursion == 0) {
+    m.owner = 0;
+    m.owner_thread = {};
+    kernel_.released_.notify_all();
+  }
 }
 
 }  // namespace dravolin::sim

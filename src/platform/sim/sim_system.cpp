@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/last_error.h"
+#include "platform/sim/sim_objects.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_text.h"
 
@@ -27,11 +29,16 @@ SimProcess::~SimProcess() {
 }
 
 ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
+  constexpr std::uint32_t kInvalidParameter = 87;  // what a failed open of a gone process leaves
   kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
   ++kernel_.probes;
   if (kernel_.refused_open_.count(pid)) return ProcessProbe::kAccessDenied;
   if (kernel_.IsAlive(pid)) return ProcessProbe::kRunning;
-  return kernel_.HasEnded(pid) ? ProcessProbe::kExited : ProcessProbe::kNoSuchProcess;
+  if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
+  ThreadLastError() = kInvalidParameter;
+  return ProcessProbe::kNoSuchProcess;
 }
 
 bool SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
@@ -43,12 +50,14 @@ bool SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity)
 
 bool SimLocale::IsLeadByte(std::uint8_t b) {
   kernel_.Hit();
+  kernel_.NoteCall();
   ++calls;
   return kernel_.code_page == 932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
 }
 
 void SimLocale::LowerAnsi(char* text, std::size_t length) {
   kernel_.Hit();
+  kernel_.NoteCall();
   ++calls;
   for (std::size_t i = 0; i < length; ++i) {
     auto b = static_cast<std::uint8_t>(text[i]);
@@ -65,6 +74,7 @@ void SimLocale::LowerAnsi(char* text, std::size_t length) {
 
 void SimWindows::EnumTopLevelWindows(WindowVisitor visit, void* context) {
   kernel_.Hit();
+  kernel_.NoteCall();
   ++kernel_.window_enumerations;
   const std::vector<SimWindow> snapshot = kernel_.windows;
   for (const SimWindow& w : snapshot)
@@ -81,15 +91,21 @@ const SimWindow* FindWindow(const SimKernel& k, WindowHandle h) {
 
 std::uint32_t SimWindows::WindowProcessId(WindowHandle window) {
   kernel_.Hit();
+  kernel_.NoteCall();
   const SimWindow* w = FindWindow(kernel_, window);
   return w != nullptr ? w->pid : 0;
 }
-bool SimWindows::IsWindow(WindowHandle window) { return FindWindow(kernel_, window) != nullptr; }
+bool SimWindows::IsWindow(WindowHandle window) {
+  kernel_.NoteCall();
+  return FindWindow(kernel_, window) != nullptr;
+}
 bool SimWindows::IsWindowVisible(WindowHandle window) {
+  kernel_.NoteCall();
   const SimWindow* w = FindWindow(kernel_, window);
   return w != nullptr && w->visible;
 }
 WindowHandle SimWindows::ParentWindow(WindowHandle window) {
+  kernel_.NoteCall();
   const SimWindow* w = FindWindow(kernel_, window);
   return w != nullptr ? w->owner : 0;
 }
