@@ -5,8 +5,12 @@
 option(DRAVOLIN_SANITIZE "Build the host tree with AddressSanitizer and UBSan" ON)
 # The fuzzing tree (clang only): the same logic instrumented for libFuzzer.
 option(DRAVOLIN_FUZZ "Build the libFuzzer target over hostile sections" OFF)
+# The ThreadSanitizer tree: the host tests' concurrency cases only.
+option(DRAVOLIN_TSAN "Build the host tree with ThreadSanitizer" OFF)
 set(SANITIZE "")
-if(DRAVOLIN_FUZZ)
+if(DRAVOLIN_TSAN)
+  set(SANITIZE -fsanitize=thread -fno-omit-frame-pointer)
+elseif(DRAVOLIN_FUZZ)
   set(SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 elseif(DRAVOLIN_SANITIZE)
   set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -24,9 +28,15 @@ if(DRAVOLIN_BUILD_TESTS)
   file(GLOB HOST_TESTS CONFIGURE_DEPENDS tests/host/*.cpp)
   add_executable(host_tests ${HOST_TESTS} src/exports/exports.cpp)
   target_link_libraries(host_tests PRIVATE dravolin_core GTest::gtest_main)
-  gtest_discover_tests(host_tests TEST_PREFIX "host." DISCOVERY_MODE PRE_TEST)
-
-  include(cmake/lint.cmake)
+  if(DRAVOLIN_TSAN)
+    # Threads of one process and processes at once; any report fails the run.
+    add_test(NAME tsan.concurrency COMMAND host_tests --gtest_filter=Concurrency*)
+    set_tests_properties(tsan.concurrency PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66"
+                         FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
+  else()
+    gtest_discover_tests(host_tests TEST_PREFIX "host." DISCOVERY_MODE PRE_TEST)
+    include(cmake/lint.cmake)
+  endif()
 endif()
 
 if(DRAVOLIN_FUZZ)

@@ -8,6 +8,9 @@ bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build/host" -j"$jobs"
+# The concurrency cases once more, under ThreadSanitizer.
+cmake -S "$root" -B "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DDRAVOLIN_TSAN=ON >/dev/null
+cmake --build "$root/build/tsan" -j"$jobs" --target host_tests
 for bits in 32 64; do
   arch=$([ $bits = 32 ] && echo i686 || echo x86_64)
   cmake -S "$root" -B "$root/build/win$bits" -DCMAKE_BUILD_TYPE=Release \
@@ -20,4 +23,4 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build/fuzz" -DCMAKE_BUILD_
 cmake --build "$root/build/fuzz" -j"$jobs"
 # One CTest run covers every tree, so one summary line closes it and the
 # Wine tests of both bitnesses share one lock on the sections.
-printf 'subdirs("host" "fuzz" "win32" "win64")\n' > "$root/build/CTestTestfile.cmake"
+printf 'subdirs("host" "tsan" "fuzz" "win32" "win64")\n' > "$root/build/CTestTestfile.cmake"

@@ -10,6 +10,7 @@
 #include "dravolin/dravolin.h"
 #include "export_instance.h"
 #include "fixture.h"
+#include "platform/last_error.h"
 
 namespace dravolin::testing {
 namespace {
@@ -147,6 +148,65 @@ TEST_F(ExportsTest, FailedAllocationsInsideTheLibraryAreCaught) {
   EXPECT_EQ(persisted, 0);
   EXPECT_EQ(Q_GetProtectCount(), 1);
   EXPECT_EQ(p.state.Attach<MainSegment>()->DependWindowCount, 0);
+}
+
+// A hook runs between a host's system call and the host's own read of its
+// last error: every export leaves it as it found it, on its first call (the
+// create-or-open of the attachment answers 183 or 2) and in steady state,
+// with an ended process registered (its failed open answers 87).
+TEST_F(ExportsTest, EveryExportKeepsTheCallersLastError) {
+  Process& creator = Spawn();  // the sections exist: the first calls below open them
+  {
+    const BoundInstance bound(creator.state);
+    for (const ExportCall& e : AllExports(1, 2)) e.call();
+  }
+  Process& p = Spawn();
+  const BoundInstance bound(p.state);
+  const std::uint32_t ended = kernel.StartProcess();
+  kernel.EndProcess(ended);
+  const std::uint32_t live = kernel.StartProcess();
+  const WindowHandle window = kernel.AddWindow(live);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ExportCall& e : AllExports(live, window)) {
+      if (pass == 0 && std::strcmp(e.name, "Q_GetShareData") == 0) {
+        AddDepend(ended, 1);  // a gone process for the sweeps to find
+        AddQMVDepend(ended);
+      }
+      NextSecond();
+      constexpr std::uint32_t kMarker = 0xC0DE5EED;
+      ThreadLastError() = kMarker;
+      e.call();
+      EXPECT_EQ(ThreadLastError(), kMarker) << e.name << (pass == 0 ? " (first call)" : " (steady state)");
+    }
+  }
+}
+
+// Writers make their calls about processes, windows and the locale before
+// they take a writer lock: another process's writer waits only for table
+// writes.
+TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
+  kernel.code_page = 932;  // the lowering tables have rows to build too
+  Process& p = Spawn();
+  const BoundInstance bound(p.state);
+  const std::uint32_t ended = kernel.StartProcess();
+  kernel.EndProcess(ended);
+  const std::uint32_t live = kernel.StartProcess();
+  for (int i = 0; i < 3; ++i) kernel.DestroyWindow(kernel.AddWindow(live));
+  ASSERT_EQ(SetDefaultProtect(1), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    const WindowHandle window = kernel.AddWindow(live);
+    AddDependHwnd(reinterpret_cast<void*>(static_cast<std::uintptr_t>(kernel.AddWindow(live))));
+    kernel.DestroyWindow(window - 2);  // a stale entry for the next addition to reuse
+    AddDepend(ended, 1);
+    AddQMVDepend(ended);
+    SetQAdminLog(static_cast<std::int32_t>(ended), 1, "s", "m", "k", "n", "c", "l", nullptr);
+    InsertExceptProcess("\x82\xa0" "dbcs.exe");
+    for (const ExportCall& e : AllExports(live, window)) {
+      NextSecond();
+      e.call();
+    }
+  }
+  EXPECT_EQ(kernel.calls_under_lock, 0);
 }
 
 // After attachment, the query and table paths allocate nothing, on empty

@@ -123,6 +123,54 @@ TEST_F(QmvProcessesTest, SweepOnlyInModeOneAndOnlyOfEndedProcesses) {
   EXPECT_EQ(qmv().QmvPids[1], refused) << "a refused open means alive";
 }
 
+// The machine sweeps the table once per second, whichever process asks:
+// the others count what is there. A recorded time that cannot be right
+// (ahead of now) means "sweep".
+TEST_F(QmvProcessesTest, OneSweepPerSecondForTheWholeMachine) {
+  Process& other = Spawn();
+  const std::uint32_t live = kernel.StartProcess();
+  const std::uint32_t ended = kernel.StartProcess();
+  AddQmvDepend(p.state, live);
+  AddQmvDepend(p.state, ended);
+  kernel.probes = 0;
+  EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1);
+  EXPECT_EQ(kernel.probes, 2) << "the first evaluation sweeps";
+  kernel.EndProcess(ended);
+  Later(500);
+  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 1);
+  EXPECT_EQ(kernel.probes, 2) << "swept 500 ms ago by another process: no probe";
+  EXPECT_EQ(qmv().QmvPids[1], ended) << "counted as it is";
+  Later(600);
+  EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1);
+  EXPECT_EQ(kernel.probes, 4) << "a second later: swept again";
+  EXPECT_EQ(qmv().QmvPids[1], 0u);
+
+  struct Garbage {
+    const char* what;
+    std::uint32_t recorded;  // relative to now
+  };
+  for (const Garbage& g : {Garbage{"ahead of now", 400}, Garbage{"far ahead", 0x80000000u}}) {
+    Later(1001);
+    auto* record = reinterpret_cast<SweepRecord*>(kernel.SectionBytes(DRAVOLIN_SWEEP_RECORD_NAME));
+    ASSERT_NE(record, nullptr);
+    record->QmvSweepTick = (kernel.tick + g.recorded) | 1U;
+    const int before = kernel.probes;
+    GetQmvProtectFlag(p.state, 1);
+    EXPECT_EQ(kernel.probes, before + 1) << g.what;
+  }
+}
+
+// Only a sweep is recorded: a count without one leaves the next mode-1
+// evaluation, in any process, to sweep.
+TEST_F(QmvProcessesTest, ModeZeroNeverClaimsTheSweep) {
+  Process& other = Spawn();
+  const std::uint32_t ended = kernel.StartProcess();
+  AddQmvDepend(p.state, ended);
+  kernel.EndProcess(ended);
+  EXPECT_EQ(GetQmvProtectFlag(p.state, 0), 1);
+  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 0) << "mode 0 recorded no sweep: mode 1 sweeps";
+}
+
 TEST_F(QmvProcessesTest, ThrottleHoldsForOneSecondAcrossTheTickWrap) {
   kernel.tick = 0xFFFFFFFFu - 500;
   const std::uint32_t pid = kernel.StartProcess();

@@ -75,8 +75,12 @@ void SimLocale::LowerAnsi(char* text, std::size_t length) {
 void SimWindows::EnumTopLevelWindows(WindowVisitor visit, void* context) {
   kernel_.Hit();
   kernel_.NoteCall();
-  ++kernel_.window_enumerations;
-  const std::vector<SimWindow> snapshot = kernel_.windows;
+  std::vector<SimWindow> snapshot;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+    ++kernel_.window_enumerations;
+    snapshot = kernel_.windows;
+  }
   for (const SimWindow& w : snapshot)
     if (!visit(w.handle, context)) return;
 }
