@@ -174,7 +174,7 @@ TEST_F(ExportsTest, EveryExportKeepsTheCallersLastError) {
       }
       NextSecond();
       constexpr std::uint32_t kMarker = 0xC0DE5EED;
-      ThreadLastError() = kMarker;
+      SetThreadLastError(kMarker);
       e.call();
       EXPECT_EQ(ThreadLastError(), kMarker) << e.name << (pass == 0 ? " (first call)" : " (steady state)");
     }

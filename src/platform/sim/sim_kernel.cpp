@@ -13,10 +13,11 @@ SimKernel::~SimKernel() = default;
 }  // namespace dravolin::sim
 
 namespace dravolin {
-std::uint32_t& ThreadLastError() {
-  thread_local std::uint32_t last_error = 0;
-  return last_error;
-}
+namespace {
+thread_local std::uint32_t g_last_error = 0;
+}  // namespace
+std::uint32_t ThreadLastError() { return g_last_error; }
+void SetThreadLastError(std::uint32_t value) { g_last_error = value; }
 }  // namespace dravolin
 
 namespace dravolin::sim {

@@ -23,7 +23,7 @@ OsHandle SimSections::OpenSection(const char* name) {
   const KernelLock lock(kernel_.mutex_);
   auto it = kernel_.objects_.find(name);
   if (it == kernel_.objects_.end() || it->second->type != SimKernel::Object::Type::kSection) {
-    ThreadLastError() = kFileNotFound;
+    SetThreadLastError(kFileNotFound);
     return 0;
   }
   return kernel_.NewHandle(pid_, it->second);
@@ -38,7 +38,7 @@ OsHandle SimSections::CreateSection(const char* name, std::uint32_t size, bool* 
     *existed = it != kernel_.objects_.end();
     if (*existed) {
       if (it->second->type != SimKernel::Object::Type::kSection) return 0;
-      ThreadLastError() = kAlreadyExists;
+      SetThreadLastError(kAlreadyExists);
       return kernel_.NewHandle(pid_, it->second);
     }
     auto object = std::make_shared<SimKernel::Object>();
@@ -107,7 +107,7 @@ OsHandle SimSections::CreateNamedMutex(const char* name) {
   } else if (object->type != SimKernel::Object::Type::kMutex) {
     return 0;
   } else {
-    ThreadLastError() = kAlreadyExists;
+    SetThreadLastError(kAlreadyExists);
   }
   return kernel_.NewHandle(pid_, object);
 }

@@ -37,7 +37,7 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   if (kernel_.refused_open_.count(pid)) return ProcessProbe::kAccessDenied;
   if (kernel_.IsAlive(pid)) return ProcessProbe::kRunning;
   if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
-  ThreadLastError() = kInvalidParameter;
+  SetThreadLastError(kInvalidParameter);
   return ProcessProbe::kNoSuchProcess;
 }
 

@@ -33,10 +33,14 @@
 //   starved-lists      fill the address space, then call every list export with a 64 MB name
 //   signal NAME        set the named event NAME
 //   wait NAME          wait for the named event NAME (at most 60 s)
+//   count NAME         release the named semaphore NAME once
 //   sleep MS           sleep
 //   desktop            make a hidden window and keep it: while this process
 //                      lives, the prefix's desktop stays up
 //   exit N             end now with exit code N
+//   storm-writes KEY   AddDepend(own id, KEY), an inject-list insert and AddQMVDepend(own id)
+//   last-error         every export keeps the last error and the FP control words
+//   reload N           (alone, first) load, call and unload the library N times
 //
 // The exit code is 0 when every command succeeded, else 100 + the index of
 // the command that failed.
@@ -51,6 +55,7 @@
 
 #include "dravolin/names.h"
 #include "exercise.h"
+#include "guest_checks.h"
 #include "stress_plan.h"
 #include "test_window.h"
 
@@ -258,9 +263,26 @@ int32_t LogCount() {
   return count;
 }
 
+// A process that has ended: its id for the sweeps to find gone.
+DWORD EndedProcessId() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string command = std::string("\"") + self + "\" exit 0";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return 0;
+  WaitForSingleObject(info.hProcess, 30000);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return info.dwProcessId;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything loads the library: this command loads it itself.
+  if (argc == 3 && std::strcmp(argv[1], "reload") == 0) return guest::Reload(std::atoi(argv[2])) ? 0 : 1;
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return 97;
   for (int i = 1; i < argc; ++i) {
@@ -359,6 +381,11 @@ int main(int argc, char** argv) {
       HANDLE e = OpenNamedEvent(arg);
       SetEvent(e);
       CloseHandle(e), ++i;
+    } else if (cmd == "count") {
+      HANDLE semaphore = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, arg);
+      ok = semaphore != nullptr && ReleaseSemaphore(semaphore, 1, nullptr);
+      if (semaphore != nullptr) CloseHandle(semaphore);
+      ++i;
     } else if (cmd == "wait") {
       HANDLE e = OpenNamedEvent(arg);
       ok = WaitForSingleObject(e, 60000) == WAIT_OBJECT_0;
@@ -367,6 +394,11 @@ int main(int argc, char** argv) {
       ok = NewTestWindow(false) != nullptr;
     } else if (cmd == "sleep") {
       Sleep(static_cast<DWORD>(std::atoi(arg))), ++i;
+    } else if (cmd == "storm-writes") {
+      ok = guest::StormWrites(g_dll, std::atoi(arg)), ++i;
+    } else if (cmd == "last-error") {
+      const DWORD ended = EndedProcessId();
+      ok = ended != 0 && guest::LastErrorKept(g_dll, ended);
     } else if (cmd == "exit") {
       return std::atoi(arg);
     } else {
