@@ -8,6 +8,8 @@
 //   dll_bench.exe --echo NAME  (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME  (internal) a live process that waits
 //   dll_bench.exe --sweep NAME (internal) sweeps until told to stop
+//   dll_bench.exe --qmv-host NAME (internal) asks P_GetProtectFlag(1) until
+//                              told to stop; exits with its median evaluation in us
 #include <windows.h>
 
 #include <algorithm>
@@ -178,6 +180,42 @@ int Sweeper(const char* event) {
   return 0;
 }
 
+// A host that asks whether document protection is on, as a watched process
+// does: often, so that its one-second throttle expires at once each time.
+// Each second's longest call is that second's evaluation.
+int QmvHost(const char* event) {
+  g_dll = LoadLibraryA("Dravolin.dll");
+  auto flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event);
+  std::vector<double> evaluations;
+  double second_end = Now() + 1.0, longest = 0;
+  while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+    const double start = Now();
+    flag(1);
+    longest = std::max(longest, Now() - start);
+    if (start > second_end) {
+      evaluations.push_back(longest);
+      longest = 0;
+      second_end = start + 1.0;
+    }
+    Sleep(5);
+  }
+  if (evaluations.empty()) return 0;
+  std::sort(evaluations.begin(), evaluations.end());
+  return static_cast<int>(evaluations[evaluations.size() / 2] * 1e6);
+}
+
+// CPU seconds the whole machine has spent busy, every process and the
+// system's own server included.
+double MachineBusySeconds() {
+  FILETIME idle, kernel, user;
+  GetSystemTimes(&idle, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) - seconds(idle) + seconds(user);  // kernel time includes idle time
+}
+
 struct Waiter {
   volatile LONG stop = 0;
   std::vector<double> waits;
@@ -207,6 +245,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return EchoServer(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2]);
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
 
@@ -434,8 +473,48 @@ int main(int argc, char** argv) {
   std::printf("%-52s median %s, p90 %s (alone %s)\n", "SetDomain while another process sweeps 254",
               Human(waits[waits.size() / 2]).c_str(), Human(waits[waits.size() * 9 / 10]).c_str(),
               Human(alone).c_str());
-  SetEvent(idle_stop);
   WaitForSingleObject(sweeper.hProcess, 5000);
+
+  // ---- Many hosts asking P_GetProtectFlag(1) of 254 live processes ----
+  // The machine sweeps the table once per second between them: its CPU per
+  // second should stay near one host's as hosts are added. Each figure is
+  // the machine's busy CPU per second over the run less that of an equal
+  // idle stretch measured just before.
+  for (const PROCESS_INFORMATION& p : idle) add_qmv(p.dwProcessId);
+  constexpr double kRunSeconds = 6.0;
+  double one_host_cpu = 0;
+  for (int hosts : {1, 8, 32}) {
+    const double idle_start = MachineBusySeconds(), idle_wall = Now();
+    Sleep(static_cast<DWORD>(kRunSeconds * 1000));
+    const double baseline = (MachineBusySeconds() - idle_start) / (Now() - idle_wall);
+    const std::string host_event = Unique(("hosts" + std::to_string(hosts)).c_str());
+    HANDLE host_stop = CreateEventA(nullptr, TRUE, FALSE, host_event.c_str());
+    std::vector<PROCESS_INFORMATION> running;
+    for (int h = 0; h < hosts; ++h) running.push_back(StartSelf("--qmv-host " + host_event));
+    Sleep(1500);  // started and attached
+    const double busy_start = MachineBusySeconds(), wall_start = Now();
+    Sleep(static_cast<DWORD>(kRunSeconds * 1000));
+    const double cpu = (MachineBusySeconds() - busy_start) / (Now() - wall_start) - baseline;
+    SetEvent(host_stop);
+    std::vector<double> medians;
+    for (const PROCESS_INFORMATION& p : running) {
+      WaitForSingleObject(p.hProcess, 10000);
+      DWORD code = 0;
+      GetExitCodeProcess(p.hProcess, &code);
+      medians.push_back(code * 1e-6);
+      CloseHandle(p.hProcess);
+      CloseHandle(p.hThread);
+    }
+    CloseHandle(host_stop);
+    std::sort(medians.begin(), medians.end());
+    if (hosts == 1) one_host_cpu = cpu;
+    std::printf("%-52s evaluation median %s (slowest host %s), machine CPU %.3f s/s = %.2fx one host's\n",
+                ("P_GetProtectFlag(1), 254 live, " + std::to_string(hosts) + " hosts").c_str(),
+                Human(medians[medians.size() / 2]).c_str(), Human(medians.back()).c_str(), cpu,
+                one_host_cpu > 0 ? cpu / one_host_cpu : 0.0);
+    std::fflush(stdout);
+  }
+  SetEvent(idle_stop);
   for (const PROCESS_INFORMATION& p : idle) WaitForSingleObject(p.hProcess, 5000);
   CloseHandle(client.pipe);
   WaitForSingleObject(echo.hProcess, 5000);
