@@ -198,16 +198,29 @@ int QmvHost(const char* event) {
       longest = 0;
       second_end = start + 1.0;
     }
-    Sleep(5);
+    Sleep(20);
   }
   if (evaluations.empty()) return 0;
   std::sort(evaluations.begin(), evaluations.end());
   return static_cast<int>(evaluations[evaluations.size() / 2] * 1e6);
 }
 
-// CPU seconds the whole machine has spent busy, every process and the
-// system's own server included.
+// CPU seconds the whole machine has spent busy, every process and Wine's
+// own server included: the host system's /proc/stat (through Wine's Z:
+// drive), whose first line counts every core in 1/100 s; the system's own
+// figure where that cannot be read.
 double MachineBusySeconds() {
+  HANDLE stat = CreateFileA("Z:\\proc\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (stat != INVALID_HANDLE_VALUE) {
+    char text[512] = {};
+    DWORD n = 0;
+    ReadFile(stat, text, sizeof text - 1, &n, nullptr);
+    CloseHandle(stat);
+    unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+    if (std::sscanf(text, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
+                    &softirq, &steal) == 8)
+      return static_cast<double>(user + nice + system + irq + softirq + steal) / 100.0;
+  }
   FILETIME idle, kernel, user;
   GetSystemTimes(&idle, &kernel, &user);
   auto seconds = [](const FILETIME& t) {

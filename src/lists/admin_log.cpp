@@ -44,12 +44,13 @@ std::int32_t SetAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
   SectionWriter<AdminLogSegment> log(state);
   if (!log) return DRAVOLIN_LOG_FAILED;
 
-  // Without a record of the same key, the highest-numbered free one.
+  // The first record with the same key, free or not (a record stored for a
+  // process id of 0 or less is free at once, and is still replaced in
+  // place); without one, the highest-numbered free record.
   AdminLogRecord* chosen = nullptr;
   for (AdminLogRecord& r : log->AdminLogRecords) {
-    if (!InUse(r)) {
-      chosen = &r;
-    } else if (Load(r.LogPid) == pid && TextKeyMatches(r, key_number, key_name, key_code)) {
+    if (!InUse(r)) chosen = &r;
+    if (Load(r.LogPid) == pid && TextKeyMatches(r, key_number, key_name, key_code)) {
       chosen = &r;
       break;
     }
@@ -75,8 +76,9 @@ std::int32_t DelAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
   SectionWriter<AdminLogSegment> log(state);
   if (!log) return DRAVOLIN_LOG_FAILED;
   const bool whole_process = key_number <= 0 || key_name == nullptr || key_code == nullptr;
+  // Free records are matched too: one stored for a process id of 0 or less
+  // is removed by its own id or text key like any other.
   for (AdminLogRecord& r : log->AdminLogRecords) {
-    if (!InUse(r)) continue;
     if (whole_process) {
       if (Load(r.LogPid) == pid) Free(r);
     } else if (pid <= 0) {

@@ -84,14 +84,24 @@ std::int32_t CNorvikCmd::SendRequest(ManagerRequest& message) {
   return message.Status;
 }
 
+// The reply is read into a buffer of its own and taken only when the
+// exchange succeeded: a failed one (a reply longer than the message, a
+// server refused) leaves the request as it was, with Status 50.
 std::int32_t CNorvikCmd::CallManager(ManagerRequest& message) {
   const std::string directory = LibraryDirectory(os_.processes);
+  if (directory.empty()) {
+    message.Status = kNoAnswer;
+    return kNoAnswer;
+  }
   ManagerImages images{os_.files,
                        {directory + "\\" + kManagerExecutables[0], directory + "\\" + kManagerExecutables[1],
                         directory + "\\" + kManagerExecutables[2], InstalledCopyPath(os_.files)}};
-  if (os_.shell.TransactPipe(DRAVOLIN_MANAGER_PIPE_NAME, &message, sizeof message, &message, sizeof message,
-                             kManagerWaitMs, IsManagerImage, &images))
+  ManagerRequest reply;
+  if (os_.shell.TransactPipe(DRAVOLIN_MANAGER_PIPE_NAME, &message, sizeof message, &reply, sizeof reply,
+                             kManagerWaitMs, IsManagerImage, &images)) {
+    message = reply;
     return 0;
+  }
   message.Status = kNoAnswer;
   return kNoAnswer;
 }

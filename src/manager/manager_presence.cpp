@@ -27,18 +27,25 @@ bool Is64BitWindows(FileOs& os) { return os.NativeProcessorArchitecture() == kPr
 
 std::string LibraryDirectory(ProcessOs& os) {
   char path[2048];
-  if (!os.ModulePath(Module::kLibrary, path, sizeof path)) return {};
+  // A cut path would name another directory.
+  if (os.ModulePath(Module::kLibrary, path, sizeof path) != PathLookup::kWhole) return {};
   return DirectoryOfPath(path);
 }
 
+// Without the library's own directory there is no manager: its paths would
+// name files at the root of the current drive.
 bool IsManagerInstalled(ProcessOs& processes, FileOs& files) {
   const std::string directory = LibraryDirectory(processes);
+  if (directory.empty()) return false;
   for (const char* name : kManagerExecutables)
     if (Exists(files, directory + "\\" + name)) return true;
   return false;
 }
 
-std::string LocalCopyPath(ProcessOs& os) { return LibraryDirectory(os) + "\\" DRAVOLIN_MANAGER_LOCAL_COPY; }
+std::string LocalCopyPath(ProcessOs& os) {
+  const std::string directory = LibraryDirectory(os);
+  return directory.empty() ? std::string() : directory + "\\" DRAVOLIN_MANAGER_LOCAL_COPY;
+}
 
 std::string InstalledCopyPath(FileOs& os) {
   char system[kMaxPath] = "";
@@ -72,7 +79,9 @@ bool IsProductVersionGreater(FileOs& os, const std::string& a, const std::string
 }
 
 bool LaunchManagerFrom(ProcessOs& processes, FileOs& files, ShellOs& shell) {
-  const std::string launcher = LibraryDirectory(processes) + "\\" DRAVOLIN_MANAGER_EXE;
+  const std::string directory = LibraryDirectory(processes);
+  if (directory.empty()) return false;
+  const std::string launcher = directory + "\\" DRAVOLIN_MANAGER_EXE;
   if (!Exists(files, launcher)) return false;
   char parameter[16];
   std::snprintf(parameter, sizeof parameter, "%d", 0);
@@ -84,7 +93,7 @@ ManagerFiles InspectManagerFiles(ProcessOs& processes, FileOs& files) {
   ManagerFiles m;
   m.directory = LibraryDirectory(processes);
   for (std::size_t i = 0; i < std::size(kManagerExecutables); ++i) {
-    m.present[i] = Exists(files, m.directory + "\\" + kManagerExecutables[i]);
+    m.present[i] = !m.directory.empty() && Exists(files, m.directory + "\\" + kManagerExecutables[i]);
     m.installed = m.installed || m.present[i];
   }
   m.local_copy = LocalCopyPath(processes);

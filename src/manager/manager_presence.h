@@ -13,7 +13,9 @@ namespace dravolin {
 // first position is never a cut.
 std::string DirectoryOfPath(const std::string& path);
 bool Is64BitWindows(FileOs& os);
-// The directory of this library's own file; empty when it cannot be had.
+// The directory of this library's own file; empty when it cannot be had
+// whole (a cut path would name another directory). Every manager path below
+// is then "none": nothing is found, started or trusted.
 std::string LibraryDirectory(ProcessOs& os);
 
 // The executables that make the manager count as installed, in the order
@@ -22,7 +24,8 @@ constexpr const char* kManagerExecutables[] = {DRAVOLIN_MANAGER_EXE, DRAVOLIN_MA
                                                DRAVOLIN_MANAGER_INSTALLED_COPY};
 
 bool IsManagerInstalled(ProcessOs& processes, FileOs& files);
-// The copy beside the library whose version is compared...
+// The copy beside the library whose version is compared (empty without the
+// library's directory)...
 std::string LocalCopyPath(ProcessOs& os);
 // ...with the installed copy's: in the system directory as this process
 // sees it; for a 32-bit process on 64-bit Windows, the WOW64 one.

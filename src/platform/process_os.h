@@ -10,15 +10,19 @@ namespace dravolin {
 
 enum class Module { kExecutable, kLibrary };
 
+// What a module-path lookup gave: the whole path, the path cut to the
+// buffer (its first capacity - 1 characters, terminated), or nothing.
+enum class PathLookup { kWhole, kCut, kNone };
+
 class ProcessOs {
  public:
   // Opens the process for a zero-time wait: running, exited, no such
   // process, or an open this caller is refused.
   virtual ProcessProbe ProbeProcess(std::uint32_t pid) = 0;
   virtual std::uint32_t TickCount() = 0;
-  // Full path of the host executable or of this library; false (and an
-  // empty buffer) when it does not fit.
-  virtual bool ModulePath(Module module, char* buffer, std::size_t capacity) = 0;
+  // Full path of the host executable or of this library; the buffer always
+  // holds a terminated text (empty for kNone).
+  virtual PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) = 0;
 
  protected:
   ~ProcessOs() = default;

@@ -178,7 +178,7 @@ const char* LibraryState::OwnModulePath() {
   if (!own_module_path_ready_.load(std::memory_order_acquire)) {
     const std::lock_guard<std::mutex> lock(attach_mutex_);
     if (!own_module_path_ready_.load(std::memory_order_relaxed) &&
-        os_.processes.ModulePath(Module::kExecutable, own_module_path_, sizeof own_module_path_))
+        os_.processes.ModulePath(Module::kExecutable, own_module_path_, sizeof own_module_path_) != PathLookup::kNone)
       own_module_path_ready_.store(true, std::memory_order_release);
   }
   return own_module_path_;

@@ -135,5 +135,28 @@ TEST_F(AdminLogTest, UnattachableLogAnswersMinusOneAndWritesNothing) {
   EXPECT_EQ(count, 77);
 }
 
+// A record stored for a process id of 0 or less is free at once (never
+// listed), yet found by its key: a second store replaces it in place, and
+// both forms of DelQAdminLog remove it.
+TEST_F(AdminLogTest, RecordsOfProcessIdZeroOrLessAreMatchedByTheirKey) {
+  for (const std::int32_t pid : {-3, 0}) {
+    ASSERT_EQ(Set(me(), 9, "other", "x"), 0);  // record 49
+    ASSERT_EQ(Set(pid, 4, "key", "code", "first"), 0);
+    ASSERT_EQ(log().AdminLogRecords[48].LogPid, pid);
+    ASSERT_EQ(DelAdminLog(p.state, me(), 0, nullptr, nullptr), 0);  // 49 is free again, above it
+    ASSERT_EQ(Set(pid, 4, "KEY", "CODE", "second"), 0);
+    EXPECT_STREQ(log().AdminLogRecords[48].LogLongText, "second") << pid << ": replaced in place";
+    EXPECT_EQ(log().AdminLogRecords[49].LogKeyNumber, 0) << pid << ": no second copy";
+    EXPECT_TRUE(Listed().empty()) << pid;
+
+    ASSERT_EQ(DelAdminLog(p.state, pid, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(log().AdminLogRecords[48].LogKeyNumber, 0) << pid << ": removed with its process id";
+    ASSERT_EQ(Set(pid, 4, "key", "code"), 0);
+    ASSERT_EQ(log().AdminLogRecords[49].LogKeyNumber, 4);
+    ASSERT_EQ(DelAdminLog(p.state, -1, 4, "key", "code"), 0);
+    EXPECT_EQ(log().AdminLogRecords[49].LogKeyNumber, 0) << pid << ": removed by its text key";
+  }
+}
+
 }  // namespace
 }  // namespace dravolin::testing

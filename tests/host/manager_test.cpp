@@ -328,5 +328,50 @@ TEST_F(VersionInfoTest, MissingPartsLeaveFieldsEmpty) {
   EXPECT_EQ(info.CompanyName, "");
 }
 
+// Without the library's own path (unreadable, or cut by the buffer) its
+// directory is unknown: there is no manager. Nothing at the root of the
+// drive is counted as installed, started or sent to.
+TEST_F(ManagerTest, UnknownLibraryPathMeansNoManager) {
+  kernel.files.insert("\\norvikmng.exe");
+  kernel.files.insert("\\norvikbsystem.exe");
+  kernel.pipe_server_image = "\\NorvikMng.exe";
+  ServeManager(7);
+  kernel.refused_keys.insert(kKey);  // option 1012 goes to the manager
+  for (const std::string& path : {std::string(), "C:\\" + std::string(2100, 'd') + "\\Dravolin.dll"}) {
+    p.os.processes.library_path = path;
+    CNorvikCmd command(p.os.platform());
+    std::int32_t value = 9;
+    EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword),
+              kManagerNotInstalled);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(GetProtectOption(p.state, 1012), 0);
+    EXPECT_FALSE(InspectManagerFiles(p.os.processes, p.os.files).installed);
+  }
+  EXPECT_EQ(kernel.pipe_calls, 0);
+  EXPECT_EQ(kernel.elevated_starts, 0);
+}
+
+// A reply longer than the message fails the exchange (as the pipe reports
+// it), though its first bytes arrived: a get takes nothing from it.
+TEST_F(ManagerTest, OverLongReplySuppliesNoValue) {
+  InstallManager();
+  kernel.pipes[DRAVOLIN_MANAGER_PIPE_NAME] = [](const void* in, std::uint32_t, void* out, std::uint32_t size) {
+    ManagerRequest reply;
+    std::memcpy(&reply, in, sizeof reply);
+    reply.Status = 0;
+    reply.IntValue = 7;
+    std::memcpy(out, &reply, size);  // the buffer's worth of a longer message
+    return false;
+  };
+  kernel.on_elevated_start = [](const std::string&, const std::string&) { return true; };
+  CNorvikCmd command(p.os.platform());
+  std::int32_t value = 3;
+  EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), kNoAnswer);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(kernel.pipe_calls, 2) << "repeated once, after a start";
+  kernel.refused_keys.insert(kKey);
+  EXPECT_EQ(GetProtectOption(p.state, 1012), 0);
+}
+
 }  // namespace
 }  // namespace dravolin::testing

@@ -192,5 +192,15 @@ TEST_F(ProtectedProcessesTest, GarbageTablesAreRepairedWhereTheyAreWritten) {
   for (std::int32_t k : main().DependKeyRows[0]) ASSERT_EQ(k, 0);
 }
 
+// An executable path longer than the 2,048-byte buffer is tested as the
+// system gives it, cut to 2,047 characters: an entry before the cut matches.
+TEST_F(ProtectedProcessesTest, CutExecutablePathIsTestedAsItIs) {
+  Process& host = Spawn("C:\\VendorX\\" + std::string(2430, 'p') + "\\app.exe");
+  ASSERT_EQ(AddDepend(p.state, p.pid(), 1), 0);
+  ASSERT_EQ(InsertName(host.state, NameList::kExcept, "c:\\vendorx\\"), 0);
+  EXPECT_EQ(GetProtectFlag(host.state), 0);
+  EXPECT_EQ(std::strlen(host.state.OwnModulePath()), 2047U);
+}
+
 }  // namespace
 }  // namespace dravolin::testing

@@ -68,7 +68,8 @@ std::string Library::WriterLockState(SectionIndex index) {
 
 std::string Library::DllPath() {
   char path[2048];
-  return os_.processes.ModulePath(dravolin::Module::kLibrary, path, sizeof path) ? path : "";
+  return os_.processes.ModulePath(dravolin::Module::kLibrary, path, sizeof path) == dravolin::PathLookup::kWhole ? path
+                                                                                                          : "";
 }
 
 std::string Library::DllVersion() { return dravolin::ProductVersionOf(os_.files, DllPath()); }

@@ -36,7 +36,7 @@ class SimProcesses final : public ProcessOs {
     kernel_.Hit();
     return kernel_.tick;
   }
-  bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
+  PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) override;
   std::string executable;
   std::string library_path = "C:\\Program Files\\Dravolin\\Dravolin.dll";
 

@@ -41,11 +41,19 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kNoSuchProcess;
 }
 
-bool SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
+// An empty path is one that cannot be read; a longer one than the buffer is
+// cut, as the system cuts it.
+PathLookup SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
   kernel_.Hit();
-  if (CopyOut(module == Module::kLibrary ? library_path : executable, buffer, capacity)) return true;
-  buffer[0] = '\0';
-  return false;
+  const std::string& path = module == Module::kLibrary ? library_path : executable;
+  if (path.empty()) {
+    buffer[0] = '\0';
+    return PathLookup::kNone;
+  }
+  if (CopyOut(path, buffer, capacity)) return PathLookup::kWhole;
+  path.copy(buffer, capacity - 1);
+  buffer[capacity - 1] = '\0';
+  return PathLookup::kCut;
 }
 
 bool SimLocale::IsLeadByte(std::uint8_t b) {

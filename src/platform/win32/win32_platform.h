@@ -29,7 +29,7 @@ class Processes final : public ProcessOs {
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
   // Inline: the cached protect-flag queries reach it without a virtual call.
   std::uint32_t TickCount() override { return GetTickCount(); }
-  bool ModulePath(Module module, char* buffer, std::size_t capacity) override;
+  PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) override;
 
  private:
   void* library_module_;

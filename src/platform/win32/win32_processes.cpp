@@ -24,7 +24,7 @@ ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kRunning;
 }
 
-bool Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
+PathLookup Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
   HMODULE handle = nullptr;
   if (module == Module::kLibrary) {
     handle = static_cast<HMODULE>(library_module_);
@@ -32,15 +32,19 @@ bool Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
         !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCSTR>(&ModuleAnchor), &handle)) {
       buffer[0] = '\0';
-      return false;
+      return PathLookup::kNone;
     }
   }
   const DWORD n = GetModuleFileNameA(handle, buffer, static_cast<DWORD>(capacity));
-  if (n == 0 || n >= capacity) {  // failed or cut: no path
+  if (n == 0) {
     buffer[0] = '\0';
-    return false;
+    return PathLookup::kNone;
   }
-  return true;
+  if (n >= capacity) {  // the system cut it to the buffer (older systems leave it unterminated)
+    buffer[capacity - 1] = '\0';
+    return PathLookup::kCut;
+  }
+  return PathLookup::kWhole;
 }
 
 void Locale::LowerAnsi(char* text, std::size_t length) {
