@@ -8,8 +8,8 @@
 //   dll_bench.exe --echo NAME  (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME  (internal) a live process that waits
 //   dll_bench.exe --sweep NAME (internal) sweeps until told to stop
-//   dll_bench.exe --qmv-host NAME (internal) asks P_GetProtectFlag(1) until
-//                              told to stop; exits with its median evaluation in us
+//   dll_bench.exe --qmv-host NAME MODE (internal) asks P_GetProtectFlag(MODE)
+//                              until told to stop; exits with its median evaluation in us
 #include <windows.h>
 
 #include <algorithm>
@@ -183,7 +183,7 @@ int Sweeper(const char* event) {
 // A host that asks whether document protection is on, as a watched process
 // does: often, so that its one-second throttle expires at once each time.
 // Each second's longest call is that second's evaluation.
-int QmvHost(const char* event) {
+int QmvHost(const char* event, int32_t mode) {
   g_dll = LoadLibraryA("Dravolin.dll");
   auto flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event);
@@ -191,7 +191,7 @@ int QmvHost(const char* event) {
   double second_end = Now() + 1.0, longest = 0;
   while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
     const double start = Now();
-    flag(1);
+    flag(mode);
     longest = std::max(longest, Now() - start);
     if (start > second_end) {
       evaluations.push_back(longest);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return EchoServer(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2], std::atoi(argv[3]));
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
 
@@ -489,42 +489,49 @@ int main(int argc, char** argv) {
   WaitForSingleObject(sweeper.hProcess, 5000);
 
   // ---- Many hosts asking P_GetProtectFlag(1) of 254 live processes ----
-  // The machine sweeps the table once per second between them: its CPU per
-  // second should stay near one host's as hosts are added. Each figure is
-  // the machine's busy CPU per second over the run less that of an equal
-  // idle stretch measured just before.
+  // The machine sweeps the table once per second between them, so the CPU
+  // the sweeps cost the machine should stay near one host's as hosts are
+  // added. The sweeps' share: the machine's busy CPU per second with the
+  // hosts asking in mode 1, less that of the same hosts asking in mode 0
+  // (the same calls, counting without a sweep), each over 6 s.
   for (const PROCESS_INFORMATION& p : idle) add_qmv(p.dwProcessId);
-  constexpr double kRunSeconds = 6.0;
-  double one_host_cpu = 0;
-  for (int hosts : {1, 8, 32}) {
-    const double idle_start = MachineBusySeconds(), idle_wall = Now();
-    Sleep(static_cast<DWORD>(kRunSeconds * 1000));
-    const double baseline = (MachineBusySeconds() - idle_start) / (Now() - idle_wall);
-    const std::string host_event = Unique(("hosts" + std::to_string(hosts)).c_str());
+  struct HostRun {
+    double cpu;                 // machine CPU seconds per second
+    std::vector<double> evals;  // each host's median evaluation
+  };
+  auto run_hosts = [&](int hosts, int32_t mode) {
+    const std::string host_event = Unique(("hosts" + std::to_string(hosts) + "." + std::to_string(mode)).c_str());
     HANDLE host_stop = CreateEventA(nullptr, TRUE, FALSE, host_event.c_str());
     std::vector<PROCESS_INFORMATION> running;
-    for (int h = 0; h < hosts; ++h) running.push_back(StartSelf("--qmv-host " + host_event));
+    for (int h = 0; h < hosts; ++h)
+      running.push_back(StartSelf("--qmv-host " + host_event + " " + std::to_string(mode)));
     Sleep(1500);  // started and attached
     const double busy_start = MachineBusySeconds(), wall_start = Now();
-    Sleep(static_cast<DWORD>(kRunSeconds * 1000));
-    const double cpu = (MachineBusySeconds() - busy_start) / (Now() - wall_start) - baseline;
+    Sleep(6000);
+    HostRun run{(MachineBusySeconds() - busy_start) / (Now() - wall_start), {}};
     SetEvent(host_stop);
-    std::vector<double> medians;
     for (const PROCESS_INFORMATION& p : running) {
       WaitForSingleObject(p.hProcess, 10000);
       DWORD code = 0;
       GetExitCodeProcess(p.hProcess, &code);
-      medians.push_back(code * 1e-6);
+      run.evals.push_back(code * 1e-6);
       CloseHandle(p.hProcess);
       CloseHandle(p.hThread);
     }
     CloseHandle(host_stop);
-    std::sort(medians.begin(), medians.end());
-    if (hosts == 1) one_host_cpu = cpu;
-    std::printf("%-52s evaluation median %s (slowest host %s), machine CPU %.3f s/s = %.2fx one host's\n",
+    std::sort(run.evals.begin(), run.evals.end());
+    return run;
+  };
+  double one_host = 0;
+  for (int hosts : {1, 8, 32}) {
+    const HostRun counting = run_hosts(hosts, 0);
+    const HostRun sweeping = run_hosts(hosts, 1);
+    const double sweeps = sweeping.cpu - counting.cpu;
+    if (hosts == 1) one_host = sweeps;
+    std::printf("%-52s evaluation median %s (slowest host %s); sweeps' CPU %.3f s/s (%.3f - %.3f) = %.2fx one host's\n",
                 ("P_GetProtectFlag(1), 254 live, " + std::to_string(hosts) + " hosts").c_str(),
-                Human(medians[medians.size() / 2]).c_str(), Human(medians.back()).c_str(), cpu,
-                one_host_cpu > 0 ? cpu / one_host_cpu : 0.0);
+                Human(sweeping.evals[sweeping.evals.size() / 2]).c_str(), Human(sweeping.evals.back()).c_str(), sweeps,
+                sweeping.cpu, counting.cpu, one_host > 0 ? sweeps / one_host : 0.0);
     std::fflush(stdout);
   }
   SetEvent(idle_stop);
