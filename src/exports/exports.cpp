@@ -13,6 +13,7 @@
 #include "protect/protected_processes.h"
 #include "protect/qmv_processes.h"
 #include "protect/scalar_settings.h"
+#include "protect/throttle.h"
 #include "windows/windows_by_handle.h"
 
 namespace d = dravolin;
@@ -25,7 +26,6 @@ d::WindowHandle Stored(void* window) { return d::StoredWindow(reinterpret_cast<s
 constexpr int32_t kFailed = DRAVOLIN_FAILED;
 constexpr int32_t kLogFailed = DRAVOLIN_LOG_FAILED;
 constexpr int32_t kNotListed = DRAVOLIN_NOT_LISTED;
-constexpr int32_t kFlagWhenUnavailable = 1;  // the protect-flag queries answer "protect"
 
 }  // namespace
 
@@ -45,13 +45,13 @@ int32_t DelDepend(uint32_t pid, int32_t key) noexcept {
   return d::Guarded(kFailed, [&] { return d::DelDepend(d::Instance(), pid, key); });
 }
 int32_t Q_SetProtectFlag(void) noexcept {
-  return d::Guarded(kFlagWhenUnavailable, [] { return d::SetProtectFlag(d::Instance()); });
+  return d::Guarded(d::kProtectWhenUnknown, [] { return d::SetProtectFlag(d::Instance()); });
 }
 int32_t Q_GetProtectCount(void) noexcept {
   return d::Guarded(kFailed, [] { return d::GetProtectCount(d::Instance()); });
 }
 int32_t Q_GetProtectFlag(void) noexcept {
-  return d::Guarded(kFlagWhenUnavailable, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
+  return d::Guarded(d::kProtectWhenUnknown, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
 }
 
 int32_t AddDependHwnd(void* window) noexcept {
@@ -139,7 +139,7 @@ int32_t DelQMVDepend(uint32_t pid) noexcept {
   return d::Guarded(kFailed, [&] { return d::DelQmvDepend(d::Instance(), pid); });
 }
 int32_t P_GetProtectFlag(int32_t mode) noexcept {
-  return d::Guarded(kFlagWhenUnavailable, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
+  return d::Guarded(d::kProtectWhenUnknown, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
 }
 
 int32_t SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text, const char* medium_text,

@@ -92,9 +92,9 @@ std::int32_t DelAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
 }
 
 std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int32_t* count) {
-  SectionView<AdminLogSegment> log(state);
+  const SectionView<AdminLogSegment> log(state);
   if (!log || records == nullptr || count == nullptr) return DRAVOLIN_LOG_FAILED;
-  AdminLogRecord* all = log->AdminLogRecords;
+  const AdminLogRecord* all = log->AdminLogRecords;
   const GoneProcesses gone(state.os().processes, DRAVOLIN_ADMINLOG_RECORDS, [&](int r) { return Load(all[r].LogPid); });
   if (!gone.empty()) {
     // The cleanup is a courtesy: without the lock the records stay, unlisted.
@@ -104,10 +104,13 @@ std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int
         if (InUse(r) && gone.Contains(static_cast<std::uint32_t>(Load(r.LogPid)))) Free(r);
     }
   }
+  // The caller gets its own process's pointers, to read (and, by contract,
+  // write) in place: the section's records as the process maps them.
+  AdminLogRecord* handed_out = state.Attach<AdminLogSegment>()->AdminLogRecords;
   std::int32_t n = 0;
-  for (AdminLogRecord& r : log->AdminLogRecords) {
-    const std::int32_t pid = Load(r.LogPid);
-    if (pid > 0 && !gone.Contains(static_cast<std::uint32_t>(pid))) records[n++] = &r;
+  for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
+    const std::int32_t pid = Load(all[r].LogPid);
+    if (pid > 0 && !gone.Contains(static_cast<std::uint32_t>(pid))) records[n++] = &handed_out[r];
   }
   *count = n;
   return DRAVOLIN_OK;

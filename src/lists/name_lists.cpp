@@ -1,6 +1,7 @@
 #include "lists/name_lists.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "dravolin/results.h"
 #include "lists/match_rule.h"
@@ -10,27 +11,37 @@
 namespace dravolin {
 namespace {
 
+// T, const where the layout is (a reader's view).
+template <typename T, typename Layout>
+using LikeLayout = std::conditional_t<std::is_const_v<Layout>, const T, T>;
+
 // The fields of a list, wherever its section keeps them. A free-slot list
 // has no cursor or count.
+template <typename Layout>
 struct ListFields {
-  std::int32_t* next;
-  std::int32_t* count;
-  NameSlot* slots;
+  LikeLayout<std::int32_t, Layout>* next;
+  LikeLayout<std::int32_t, Layout>* count;
+  LikeLayout<NameSlot, Layout>* slots;
   bool cursor() const { return next != nullptr; }
   // The slots that tests and erasures look at.
   int scanned() const { return cursor() ? ClampedCount(*count, DRAVOLIN_CURSOR_POSITIONS) : DRAVOLIN_NAME_SLOTS; }
 };
 
-ListFields FieldsOf(MainSegment& m, NameList /*list*/) { return {&m.ExceptNext, &m.ExceptCount, m.ExceptNames}; }
-ListFields FieldsOf(ExceptSegment& e, NameList list) {
-  CursorListBlock& b = list == NameList::kInjectExcept ? e.InjectExcept : e.ClipboardExcept;
-  return {&b.Next, &b.Count, b.Names};
-}
-ListFields FieldsOf(QmvSegment& q, NameList list) {
-  return {nullptr, nullptr, list == NameList::kQmvProtectProcess ? q.QmvProtectNames : q.QmvDocumentNames};
+template <typename Layout>
+ListFields<Layout> FieldsOf(Layout& layout, NameList list) {
+  using Plain = std::remove_const_t<Layout>;
+  if constexpr (std::is_same_v<Plain, MainSegment>) {
+    return {&layout.ExceptNext, &layout.ExceptCount, layout.ExceptNames};
+  } else if constexpr (std::is_same_v<Plain, ExceptSegment>) {
+    auto& b = list == NameList::kInjectExcept ? layout.InjectExcept : layout.ClipboardExcept;
+    return {&b.Next, &b.Count, b.Names};
+  } else {
+    return {nullptr, nullptr, list == NameList::kQmvProtectProcess ? layout.QmvProtectNames : layout.QmvDocumentNames};
+  }
 }
 
-void CursorInsert(const ListFields& list, const char* name) {
+template <typename Layout>
+void CursorInsert(const ListFields<Layout>& list, const char* name) {
   std::int32_t cursor = Load(*list.next);
   if (cursor < 0 || cursor >= DRAVOLIN_CURSOR_POSITIONS) cursor = 0;  // a foreign writer's value
   StoreText(list.slots[cursor].Text, name);
@@ -40,7 +51,8 @@ void CursorInsert(const ListFields& list, const char* name) {
   Store(*list.next, cursor);
 }
 
-std::int32_t FreeSlotInsert(const ListFields& list, const char* name) {
+template <typename Layout>
+std::int32_t FreeSlotInsert(const ListFields<Layout>& list, const char* name) {
   int first_empty = -1;
   for (int i = 0; i < DRAVOLIN_NAME_SLOTS && first_empty < 0; ++i)
     if (Load(list.slots[i].Text[0]) == '\0') first_empty = i;
@@ -57,7 +69,7 @@ template <typename Layout>
 std::int32_t Test(LibraryState& state, NameList which, const char* name) {
   const SectionView<Layout> view(state);
   if (!view) return DRAVOLIN_NOT_LISTED;
-  const ListFields list = FieldsOf(*view, which);
+  const auto list = FieldsOf(*view, which);
   NameMatcher matcher(state.ansi_case(), name);
   return matcher.FirstMatch(list.slots, list.scanned()) >= 0 ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
 }
@@ -71,11 +83,11 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   // The locale is asked before the lock: the single-byte tables, and the
   // rows of the name's own lead bytes. Entries' lead bytes found under the
   // lock are the rare remainder.
-  const ListFields unlocked = FieldsOf(*view, which);
+  const auto unlocked = FieldsOf(*view, which);
   PrepareLowering(state.ansi_case(), name, unlocked.slots, unlocked.scanned());
   SectionWriter<Layout> writer(state);
   if (!writer) return DRAVOLIN_FAILED;
-  const ListFields list = FieldsOf(*writer, which);
+  const auto list = FieldsOf(*writer, which);
   NameMatcher matcher(state.ansi_case(), name);
   const int match = matcher.FirstMatch(list.slots, list.scanned());
   if (op == Op::kInsert) {

@@ -13,7 +13,7 @@ constexpr std::int32_t kPolicyText1002 = 1002;
 constexpr std::int32_t kFirstValuePolicy = 1003;
 constexpr std::int32_t kLastValuePolicy = 1016;
 
-std::int32_t* ValuePolicy(QmvSegment& qmv, std::int32_t code) {
+const std::int32_t* ValuePolicy(const QmvSegment& qmv, std::int32_t code) {
   if (code == kPolicyValue1001) return &qmv.Policy.Policy1001;
   if (code >= kFirstValuePolicy && code <= kLastValuePolicy)
     return &qmv.Policy.Policy1003To1016[code - kFirstValuePolicy];
@@ -53,7 +53,7 @@ std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t v
   if (!qmv) return DRAVOLIN_FAILED;
   if (code == kPolicyText1000) return SetPolicyText(state, &QmvPolicy::Policy1000, text, DRAVOLIN_POLICY_1000_TOO_LONG);
   if (code == kPolicyText1002) return SetPolicyText(state, &QmvPolicy::Policy1002, text, DRAVOLIN_POLICY_1002_TOO_LONG);
-  if (std::int32_t* slot = ValuePolicy(*qmv, code)) Store(*slot, value);  // one aligned store: no lock
+  if (const std::int32_t* slot = ValuePolicy(*qmv, code)) StoreWithoutLock(qmv, *slot, value);
   return DRAVOLIN_OK;
 }
 

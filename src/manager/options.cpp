@@ -96,7 +96,7 @@ void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value
   const SectionView<MainSegment> main(state);
   if (!main) return;
   if (code == kSwitch) return Switch(state, value);
-  if (auto slot = SlotOf(code)) return Store((*main).*slot, value);  // one aligned store: no lock
+  if (auto slot = SlotOf(code)) return StoreWithoutLock(main, (*main).*slot, value);
   if (code == kReset) return Reset(state);
   if (code == kPersisted) return SetPersisted(state.os(), value);
 }

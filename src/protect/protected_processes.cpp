@@ -15,9 +15,6 @@ namespace dravolin {
 namespace {
 
 constexpr std::int32_t kWholeRegistration = 0;
-// Where the main section cannot be attached, the flag and the count answer
-// 1: protection stays on when its state cannot be read.
-constexpr std::int32_t kUnattachedAnswer = 1;
 
 using KeyRow = std::int32_t[DRAVOLIN_KEYS_PER_PID];
 
@@ -33,9 +30,9 @@ void RemoveKey(KeyRow& row, std::int32_t key) {
     if (Load(cell) == key) Store(cell, 0);
 }
 
-std::int32_t RefreshProtectCount(MainSegment& main) {
-  const std::int32_t count = CountNonZero(main.ProtectPids);
-  Store(main.ProtectCount, count);  // one aligned store: no lock
+std::int32_t RefreshProtectCount(const SectionView<MainSegment>& main) {
+  const std::int32_t count = CountNonZero(main->ProtectPids);
+  StoreWithoutLock(main, main->ProtectCount, count);
   return count;
 }
 
@@ -90,7 +87,7 @@ std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
 
 std::int32_t SetProtectFlag(LibraryState& state) {
   SectionView<MainSegment> main(state);
-  if (!main) return kUnattachedAnswer;
+  if (!main) return kProtectWhenUnknown;
   const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS,
                            [&](int slot) { return Load(main->ProtectPids[slot]); });
   if (!gone.empty()) {
@@ -101,12 +98,12 @@ std::int32_t SetProtectFlag(LibraryState& state) {
         if (gone.Contains(Load(writer->ProtectPids[slot]))) FreePidSlot(*writer, slot);
     }
   }
-  return Remember(state.protect_flag_cache, RefreshProtectCount(*main) > 0 ? 1 : 0);
+  return Remember(state.protect_flag_cache, RefreshProtectCount(main) > 0 ? 1 : 0);
 }
 
 std::int32_t GetProtectCount(LibraryState& state) {
   SectionView<MainSegment> main(state);
-  return main ? RefreshProtectCount(*main) : kUnattachedAnswer;
+  return main ? RefreshProtectCount(main) : DRAVOLIN_FAILED;
 }
 
 std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
@@ -114,11 +111,11 @@ std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
   StartEvaluation(cache, now);
 
   SectionView<MainSegment> main(state);
-  if (!main) return Remember(cache, kUnattachedAnswer);
+  if (!main) return Remember(cache, kProtectWhenUnknown);
   const char* own_path = state.OwnModulePath();
   if (IsNameListed(state, NameList::kExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);
   if (IsNameListed(state, NameList::kInjectExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);
-  return Remember(cache, RefreshProtectCount(*main) > 0 ? 1 : 0);
+  return Remember(cache, RefreshProtectCount(main) > 0 ? 1 : 0);
 }
 
 }  // namespace dravolin

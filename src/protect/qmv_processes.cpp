@@ -64,7 +64,7 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
   StartEvaluation(cache, now);
 
   const SectionView<QmvSegment> qmv(state);
-  if (!qmv) return Remember(cache, 1);  // protection stays on when its state cannot be read
+  if (!qmv) return Remember(cache, kProtectWhenUnknown);
   if (mode == kSweepMode && ClaimSweep(state, now)) SweepDeadQmvPids(state, *qmv);
   return Remember(cache, CountNonZero(qmv->QmvPids) > 0 ? 1 : 0);
 }

@@ -34,7 +34,7 @@ std::int32_t GetText(LibraryState& state, const char (MainSegment::*field)[N], c
 std::int32_t SetPiece(LibraryState& state, std::int32_t value) {
   const SectionView<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
-  Store(main->Piece, value);
+  StoreWithoutLock(main, main->Piece, value);
   return DRAVOLIN_OK;
 }
 
@@ -46,7 +46,7 @@ std::int32_t GetPiece(LibraryState& state) {
 std::int32_t SetDefaultProtect(LibraryState& state, std::int32_t value) {
   const SectionView<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
-  Store(main->DefaultProtect, value);
+  StoreWithoutLock(main, main->DefaultProtect, value);
   return DRAVOLIN_OK;
 }
 

@@ -7,6 +7,11 @@
 
 namespace dravolin {
 
+// What a protect-flag query answers when the state it asks about cannot be
+// read (the section cannot be attached, or the call failed): protect.
+// Protection stays on when its state is unknown.
+constexpr std::int32_t kProtectWhenUnknown = 1;
+
 // A query evaluates at most once in this many milliseconds per process.
 constexpr std::uint32_t kProtectFlagPeriodMs = 1000;
 

@@ -13,9 +13,13 @@
 
 #include "sections/integrity.h"
 #include "sections/library_state.h"
+#include "sections/untrusted_fields.h"
 
 namespace dravolin {
 
+// A reader's use of a view: the layout is const, so that a table write
+// outside the writer lock does not compile. The few documented lock-free
+// stores go through StoreWithoutLock.
 template <typename Layout>
 class SectionView {
  public:
@@ -28,15 +32,29 @@ class SectionView {
   SectionView& operator=(const SectionView&) = delete;
 
   explicit operator bool() const { return view_ != nullptr; }
-  Layout* operator->() const { return view_; }
-  Layout& operator*() const { return *view_; }
-  Layout* get() const { return view_; }
+  const Layout* operator->() const { return view_; }
+  const Layout& operator*() const { return *view_; }
+  const Layout* get() const { return view_; }
 
  private:
+  template <typename L>
+  friend class SectionWriter;
+
   static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;
   LibraryState& state_;
   Layout* view_;
 };
+
+// The lock-free writes: one aligned 32-bit store of a field of the view that
+// no table operation reads and writes back (a count refresh, Q_SetPiece,
+// SetDefaultProtect, an option slot, a policy value). A single store cannot
+// be torn or interleaved, so these take no lock; this is the one place a
+// reader's view is written through.
+template <typename Layout>
+void StoreWithoutLock(const SectionView<Layout>& view, const std::int32_t& field, std::int32_t value) {
+  (void)view;  // names the attached view the field belongs to
+  Store(const_cast<std::int32_t&>(field), value);
+}
 
 template <typename Layout>
 class SectionWriter {
@@ -46,7 +64,7 @@ class SectionWriter {
   explicit SectionWriter(LibraryState& state, ViewMode mode = ViewMode::kAttach) : state_(state), view_(state, mode) {
     if (!view_) return;
     const LockWait wait = state.AcquireWriterLock(kIndex);
-    if (wait == LockWait::kAbandoned) MendSection(*view_);
+    if (wait == LockWait::kAbandoned) MendSection(*view_.view_);
     locked_ = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
   }
   ~SectionWriter() {
@@ -56,9 +74,9 @@ class SectionWriter {
   SectionWriter& operator=(const SectionWriter&) = delete;
 
   explicit operator bool() const { return locked_; }
-  Layout* operator->() const { return view_.get(); }
-  Layout& operator*() const { return *view_; }
-  Layout* get() const { return view_.get(); }
+  Layout* operator->() const { return view_.view_; }
+  Layout& operator*() const { return *view_.view_; }
+  Layout* get() const { return view_.view_; }
 
  private:
   static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;

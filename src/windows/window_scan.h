@@ -15,11 +15,8 @@
 
 namespace dravolin {
 
-constexpr std::int32_t kNoTopLevelWindow = 104;  // the process owns no top-level window
-constexpr std::uint32_t kEveryProcess = 0xFFFFFFFFU;
-
-// A snapshot of the top-level windows of one process (or of all, for
-// kEveryProcess), in the order the system enumerates them.
+// A snapshot of the top-level windows of one process, in the order the
+// system enumerates them.
 class SystemWindowInformation {
  public:
   struct WindowInfo {
@@ -27,20 +24,18 @@ class SystemWindowInformation {
     WindowHandle Window;
   };
 
-  SystemWindowInformation(WindowOs& os, std::uint32_t process_filter, bool refresh);
-  void Refresh();
+  SystemWindowInformation(WindowOs& os, std::uint32_t process);
   const std::vector<WindowInfo>& WindowList() const { return windows_; }
 
  private:
   static bool CollectWindow(WindowHandle window, void* self);
 
   WindowOs& os_;
-  std::uint32_t process_filter_;
+  std::uint32_t process_;
   std::vector<WindowInfo> windows_;
 };
 
 struct MainWindowChoice {
-  std::int32_t status = 0;  // kNoTopLevelWindow, or 0
   WindowHandle target = 0;  // 0: no window qualified
   StaleWindows stale;       // the table's stale entries, seen with the choice
 };
@@ -49,13 +44,8 @@ struct MainWindowChoice {
 // table a new entry could reuse.
 MainWindowChoice ChooseMainWindow(WindowOs& os, const MainSegment& main, std::uint32_t pid);
 
-// 104 when the process had no top-level window; else the result of the one
-// addition made (DRAVOLIN_OK, or DRAVOLIN_WINDOW_TABLE_FULL), or 0 when no
-// window qualified. The entry is recorded under pid exactly as passed.
-// Under the writer lock; makes no system call.
-std::int32_t RecordMainWindow(MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid, std::int32_t kind);
-
-// Both halves at once.
-std::int32_t ScanProcessWindows(WindowOs& os, MainSegment& main, std::uint32_t pid, std::int32_t kind);
+// Under the writer lock; makes no system call. Records the chosen window
+// under pid exactly as passed, unless none qualified or the table is full.
+void RecordMainWindow(MainSegment& main, const MainWindowChoice& choice, std::uint32_t pid, std::int32_t kind);
 
 }  // namespace dravolin

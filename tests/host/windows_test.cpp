@@ -4,7 +4,7 @@
 #include "fixture.h"
 #include "sections/section_writer.h"
 #include "windows/depend_windows.h"
-#include "windows/window_scan.h"
+#include "protect/protected_processes.h"
 #include "windows/windows_by_handle.h"
 
 namespace dravolin::testing {
@@ -15,7 +15,8 @@ class WindowTableTest : public SimTest {
   Process& p = Spawn();
   MainSegment& main() { return *p.state.Attach<MainSegment>(); }
   const DependWindowEntry& entry(int i) { return main().DependWindowEntries[i]; }
-  std::int32_t Scan(std::uint32_t pid) { return ScanProcessWindows(p.os.windows, main(), pid, 6); }
+  // The scan as registering runs it: DefaultProtect is 1 in a new section.
+  void Scan(std::uint32_t pid) { ASSERT_EQ(AddDepend(p.state, pid, 1), 0); }
 };
 
 TEST_F(WindowTableTest, FirstAdditionWritesSlotZero) {
@@ -103,31 +104,32 @@ TEST_F(WindowTableTest, GarbageCountAndCursorStayInsideTheTable) {
 
 TEST_F(WindowTableTest, ScanRecordsTheFirstVisibleWindowOrItsOwner) {
   const std::uint32_t none = kernel.StartProcess();
-  EXPECT_EQ(Scan(none), kNoTopLevelWindow);
+  Scan(none);
+  EXPECT_EQ(main().DependWindowCount, 0) << "no window: nothing recorded";
 
   const std::uint32_t hidden = kernel.StartProcess();
   kernel.AddWindow(hidden, false);
-  EXPECT_EQ(Scan(hidden), 0);
+  Scan(hidden);
   EXPECT_EQ(main().DependWindowCount, 0);
 
   const std::uint32_t dialog = kernel.StartProcess();
   const WindowHandle owner = kernel.AddWindow(dialog, false);
   kernel.AddWindow(dialog, true, owner);  // an owned pop-up, first visible
-  EXPECT_EQ(Scan(dialog), 0);
+  Scan(dialog);
   EXPECT_EQ(entry(0).Window, owner);
   EXPECT_EQ(entry(0).Kind, 6);
 
   const std::uint32_t several = kernel.StartProcess();
   const WindowHandle first = kernel.AddWindow(several);
   const WindowHandle second = kernel.AddWindow(several);
-  EXPECT_EQ(Scan(several), 0);
+  Scan(several);
   EXPECT_EQ(main().DependWindowCount, 2);
   EXPECT_EQ(entry(1).Window, first);
-  EXPECT_EQ(Scan(several), 0);
+  Scan(several);
   EXPECT_EQ(main().DependWindowCount, 2) << "still the first visible and recorded";
   for (sim::SimWindow& w : kernel.windows)
     if (w.handle == first) w.visible = false;
-  EXPECT_EQ(Scan(several), 0);
+  Scan(several);
   EXPECT_EQ(entry(2).Window, second) << "a second entry of the process";
 }
 
@@ -135,21 +137,9 @@ TEST_F(WindowTableTest, ScanKeepsAKindTwoEntryAsItIs) {
   const std::uint32_t other = kernel.StartProcess();
   const WindowHandle w = kernel.AddWindow(other);
   AddDependHwnd(p.state, w);
-  EXPECT_EQ(Scan(other), 0);
+  Scan(other);
   EXPECT_EQ(entry(0).Kind, 2);
   EXPECT_EQ(main().DependWindowCount, 1);
-}
-
-TEST_F(WindowTableTest, EveryProcessScanAndRemovalUnderMinusOne) {
-  kernel.AddWindow(kernel.StartProcess(), false);
-  const WindowHandle visible = kernel.AddWindow(kernel.StartProcess());
-  EXPECT_EQ(Scan(kEveryProcess), 0);
-  EXPECT_EQ(entry(0).Window, visible);
-  EXPECT_EQ(entry(0).ProcessId, kEveryProcess);
-  AddDependHwnd(p.state, kernel.AddWindow(p.pid()));
-  RemoveProcessWindows(main(), kEveryProcess);
-  EXPECT_EQ(entry(0).Kind, 0);
-  EXPECT_EQ(entry(1).Kind, 2);
 }
 
 TEST_F(WindowTableTest, RemoveProcessWindowsTakesEveryKindOfTheProcess) {
