@@ -12,7 +12,7 @@ case $mode in
     ;;
   tidy)
     build=$3
-    files=$(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/' | grep -v '^src/exports/instance_win32.cpp')
+    files=$(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/' | grep -v -e '^src/exports/instance_win32.cpp' -e '^src/exports/dll_main.cpp')
     # One process per file, two at a time: the machine may have only two cores.
     printf '%s\n' $files | xargs -P 2 -n 1 "$tool" -p "$build" --quiet --warnings-as-errors='*'
     ;;

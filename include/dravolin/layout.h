@@ -168,7 +168,6 @@ typedef struct SweepRecord {
 #define DRAVOLIN_MANAGER_SET 2009
 #define DRAVOLIN_MANAGER_GET 2010
 #define DRAVOLIN_MANAGER_TRAILER 2017
-#define DRAVOLIN_MANAGER_NO_ANSWER 50
 
 typedef struct ManagerRequest {
   int32_t Command;

@@ -8,8 +8,11 @@ namespace {
 
 void PrepareRows(AnsiCase& ansi, const char* text, std::size_t limit) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-  for (std::size_t i = 0; i < limit && bytes[i] != 0; ++i)
-    if (ansi.IsLead(bytes[i])) ansi.LowerPair(bytes[i], 0), ++i;
+  for (std::size_t i = 0; i < limit && bytes[i] != 0; ++i) {
+    if (!ansi.IsLead(bytes[i])) continue;
+    ansi.LowerPair(bytes[i], 0);
+    if (i + 1 < limit && bytes[i + 1] != 0) ++i;  // its trail byte; a lead byte at the end stands alone
+  }
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ std::int32_t CNorvikCmd::CallManager(ManagerRequest& message) {
                        {directory + "\\" + kManagerExecutables[0], directory + "\\" + kManagerExecutables[1],
                         directory + "\\" + kManagerExecutables[2], InstalledCopyPath(os_.files)}};
   ManagerRequest reply;
-  if (os_.shell.TransactPipe(DRAVOLIN_MANAGER_PIPE_NAME, &message, sizeof message, &reply, sizeof reply,
-                             kManagerWaitMs, IsManagerImage, &images)) {
+  if (os_.shell.TransactPipe(DRAVOLIN_MANAGER_PIPE_NAME, &message, sizeof message, &reply, sizeof reply, kManagerWaitMs,
+                             IsManagerImage, &images)) {
     message = reply;
     return 0;
   }

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "dravolin/layout.h"
+#include "dravolin/results.h"
 #include "platform/platform.h"
 
 namespace dravolin {
 
-constexpr std::int32_t kManagerNotInstalled = 1004;  // nothing was sent
+constexpr std::int32_t kManagerNotInstalled = DRAVOLIN_MANAGER_NOT_INSTALLED;
 constexpr std::int32_t kNoAnswer = DRAVOLIN_MANAGER_NO_ANSWER;
 // How long a request waits for a free pipe instance, and then for the
 // answer. The reference manager bounds every exchange to about a second,

@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "dravolin/layout.h"
+#include "dravolin/results.h"
 #include "platform/registry_os.h"
 
 namespace dravolin {
 
-// Status codes of the manager's replies, besides the registry step's own
-// 0 (done), 1005 (key unavailable) and 1006 (value not written).
-constexpr std::int32_t kManagerMalformed = 3001;  // wrong size, Command or Trailer, or an unterminated text
-constexpr std::int32_t kManagerRefused = 3002;    // not the one value the manager serves
+// Status codes of the manager's replies, besides the registry step's own.
+constexpr std::int32_t kManagerMalformed = DRAVOLIN_MANAGER_MALFORMED;
+constexpr std::int32_t kManagerRefused = DRAVOLIN_MANAGER_REFUSED;
 
 // Fills reply (same layout) for the request bytes received.
 void HandleManagerRequest(RegistryOs& os, const void* request, std::size_t size, ManagerRequest& reply);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dravolin/results.h"
 #include "platform/registry_os.h"
 #include "platform/unique_handle.h"
 
@@ -14,10 +15,10 @@ constexpr std::int32_t kValueKindDword = 100;  // REG_DWORD, 4 bytes
 constexpr std::int32_t kValueKindText = 101;   // REG_SZ, always 256 bytes
 
 // Result codes of the two steps; the manager passes them on in its replies.
-constexpr std::int32_t kRegistryDone = 0;
-constexpr std::int32_t kKeyUnavailable = 1005;
-constexpr std::int32_t kValueNotWritten = 1006;
-constexpr std::int32_t kUnknownValueKind = 1008;
+constexpr std::int32_t kRegistryDone = DRAVOLIN_OK;
+constexpr std::int32_t kKeyUnavailable = DRAVOLIN_MANAGER_KEY_UNAVAILABLE;
+constexpr std::int32_t kValueNotWritten = DRAVOLIN_MANAGER_VALUE_NOT_WRITTEN;
+constexpr std::int32_t kUnknownValueKind = DRAVOLIN_MANAGER_UNKNOWN_VALUE_KIND;
 
 // A text value: the text cut to 255 bytes, its zero, zero padding to 256.
 constexpr std::uint32_t kTextValueBytes = 256;

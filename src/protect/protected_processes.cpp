@@ -64,8 +64,7 @@ std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
   if (!main) return DRAVOLIN_FAILED;
   if (pid == 0) return DRAVOLIN_OK;
   Register(*main, pid, key == 0 ? 1 : key);
-  if (Load(main->DefaultProtect) != 0)
-    RecordMainWindow(*main, window, pid, DRAVOLIN_WINDOW_KIND_MAIN_WINDOW);
+  if (Load(main->DefaultProtect) != 0) RecordMainWindow(*main, window, pid, DRAVOLIN_WINDOW_KIND_MAIN_WINDOW);
   return DRAVOLIN_OK;
 }
 

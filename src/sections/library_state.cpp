@@ -163,7 +163,8 @@ SweepRecord* LibraryState::SweepRecordView() {
   SectionOs& os = os_.sections;
   bool existed = false;
   UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(DRAVOLIN_SWEEP_RECORD_NAME));
-  if (!mapping) mapping = OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
+  if (!mapping)
+    mapping = OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
   if (!mapping) return nullptr;
   UniqueView view = OwnView(os, os.MapSection(mapping.get(), DRAVOLIN_SWEEP_RECORD_SIZE));
   if (!view) return nullptr;

@@ -156,7 +156,8 @@ TEST_F(ConcurrencyTest, ProcessesEvaluatingTogetherSweepOnce) {
   for (int i = 0; i < kRegistered; ++i) ASSERT_EQ(AddQmvDepend(processes[0]->state, kernel.StartProcess()), 0);
   kernel.probes = 0;
   std::atomic<int> wrong{0};
-  Together(kProcesses, [&](int i) { wrong += GetQmvProtectFlag(processes[static_cast<std::size_t>(i)]->state, 1) != 1; });
+  Together(kProcesses,
+           [&](int i) { wrong += GetQmvProtectFlag(processes[static_cast<std::size_t>(i)]->state, 1) != 1; });
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(kernel.probes, kRegistered) << "one sweep: each id probed once";
 }

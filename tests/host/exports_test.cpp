@@ -200,7 +200,9 @@ TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
     AddDepend(ended, 1);
     AddQMVDepend(ended);
     SetQAdminLog(static_cast<std::int32_t>(ended), 1, "s", "m", "k", "n", "c", "l", nullptr);
-    InsertExceptProcess("\x82\xa0" "dbcs.exe");
+    InsertExceptProcess(
+        "\x82\xa0"
+        "dbcs.exe");
     for (const ExportCall& e : AllExports(live, window)) {
       NextSecond();
       e.call();

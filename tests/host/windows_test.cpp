@@ -2,9 +2,9 @@
 #include <string>
 
 #include "fixture.h"
+#include "protect/protected_processes.h"
 #include "sections/section_writer.h"
 #include "windows/depend_windows.h"
-#include "protect/protected_processes.h"
 #include "windows/windows_by_handle.h"
 
 namespace dravolin::testing {

@@ -126,9 +126,9 @@ TEST(Guest, StartUpStormsKeepEveryWrite) {
         const bool registered = HasKey(*views.main, child->pid(), kKey);
         const bool listed = InInjectList(*views.except, name);
         const bool qmv = InQmvTable(*views.qmv, child->pid());
-        EXPECT_TRUE(registered && listed && qmv) << "round " << round << ", process " << child->pid()
-                                                 << ": registered " << registered << ", listed " << listed
-                                                 << ", document protection " << qmv;
+        EXPECT_TRUE(registered && listed && qmv)
+            << "round " << round << ", process " << child->pid() << ": registered " << registered << ", listed "
+            << listed << ", document protection " << qmv;
         writes_found += registered + listed + qmv;
       }
     }

@@ -12,10 +12,6 @@
 namespace ctl {
 namespace {
 
-const char* Unavailable() {
-  return "the main section cannot be attached, or its writer lock is held by a hung process";
-}
-
 }  // namespace
 
 void ShowProtected(Report& r) {
@@ -98,18 +94,18 @@ int Depend(const Args& a, const Options& o) {
   NoteIfStateEndsHere();
   if (a[0] == "add") {
     const int32_t result = AddDepend(pid, key);
-    if (result != DRAVOLIN_OK) return Failed("AddDepend", result, Unavailable());
+    if (result != DRAVOLIN_OK) return Failed("AddDepend", result, DravolinResultText(result));
     std::printf("registered %u with key %d\n", pid, static_cast<int>(key == 0 ? 1 : key));
     return kExitOk;
   }
-  if (Q_GetShareData() == nullptr) return Failed("DelDepend", DRAVOLIN_FAILED, Unavailable());
+  if (Q_GetShareData() == nullptr) return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
   const int32_t result = DelDepend(pid, key);
   if (result == DRAVOLIN_OK) return std::printf("%u is not registered (its windows were removed)\n", pid), kExitOk;
   // With the section attached, 1 means other keys remain, unless the lock was unavailable.
   const MainSegment* main = Q_GetShareData();
   bool registered = false;
   for (const uint32_t& slot : main->ProtectPids) registered = registered || dravolin::Load(slot) == pid;
-  if (!registered) return Failed("DelDepend", result, Unavailable());
+  if (!registered) return Failed("DelDepend", result, DravolinResultText(result));
   std::printf("%u stays registered: other keys remain\n", pid);
   return kExitOk;
 }
@@ -134,10 +130,8 @@ int Hwnd(const Args& a, const Options& o) {
   }
   if (result == DRAVOLIN_OK)
     return std::printf("%s %s\n", a[0] == "add" ? "recorded" : "removed", a[1].c_str()), kExitOk;
-  if (result == DRAVOLIN_NULL_WINDOW) return Failed("hwnd " + a[0], result, "a null window handle");
-  if (result == DRAVOLIN_WINDOW_TABLE_FULL)
-    return Failed("AddDependHwnd", result, "the table is full: 100 existing windows");
-  return Failed("hwnd " + a[0], result, Unavailable());
+  if (result == DRAVOLIN_WINDOW_TABLE_FULL) return Failed("AddDependHwnd", result, DravolinResultText(result));
+  return Failed("hwnd " + a[0], result, DravolinResultText(result));
 }
 
 }  // namespace ctl

@@ -69,7 +69,7 @@ std::string Library::WriterLockState(SectionIndex index) {
 std::string Library::DllPath() {
   char path[2048];
   return os_.processes.ModulePath(dravolin::Module::kLibrary, path, sizeof path) == dravolin::PathLookup::kWhole ? path
-                                                                                                          : "";
+                                                                                                                 : "";
 }
 
 std::string Library::DllVersion() { return dravolin::ProductVersionOf(os_.files, DllPath()); }

@@ -123,20 +123,17 @@ int List(const Args& a, const Options& o) {
       std::printf(covered ? "already covered by an entry: nothing stored\n" : "inserted\n");
       return kExitOk;
     }
-    if (result == DRAVOLIN_LIST_FULL) return Failed("insert", result, "the list is full: no empty slot");
     if (a[2].size() >= DRAVOLIN_NAME_SLOT_SIZE)
       return Failed("insert", result,
                     "refused: an entry holds at most 259 characters, and this name has " + std::to_string(a[2].size()));
-    return Failed("insert", result,
-                  "the list's section cannot be attached, or its writer lock is held by a hung process");
+    return Failed("insert", result, DravolinResultText(result));
   }
   if (op == "erase") {
     NoteIfStateEndsHere();
     const bool covered = list->test(text) == DRAVOLIN_LISTED;
     const int32_t result = list->erase(text);
     if (result != DRAVOLIN_OK)
-      return Failed("erase", result,
-                    "the list's section cannot be attached, or its writer lock is held by a hung process");
+      return Failed("erase", result, DravolinResultText(result));
     std::printf(covered
                     ? "erased the first entry that occurs in the name\n"
                     : "nothing erased: no entry occurs in the name (an entry is erased by a name that contains it)\n");

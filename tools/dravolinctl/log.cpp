@@ -12,10 +12,6 @@
 namespace ctl {
 namespace {
 
-const char* Unavailable() {
-  return "the admin log cannot be attached, its writer lock is held by a hung process, or a key text is too long";
-}
-
 template <std::size_t N>
 std::string Text(const char (&field)[N]) {
   return dravolin::FieldText<N>(field).text;
@@ -80,7 +76,7 @@ int Log(const Args& a, const Options& o) {
     NoteIfStateEndsHere();
     const int32_t result =
         SetQAdminLog(pid, key, "", "", a[3].c_str(), "", a[4].c_str(), a.size() == 6 ? a[5].c_str() : "", nullptr);
-    if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, Unavailable());
+    if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
     std::printf("record stored (dropped if all 50 records hold other keys)\n");
     return kExitOk;
   }
@@ -89,7 +85,7 @@ int Log(const Args& a, const Options& o) {
     NoteIfStateEndsHere();
     const int32_t result =
         a.size() == 5 ? DelQAdminLog(pid, key, a[3].c_str(), a[4].c_str()) : DelQAdminLog(pid, key, nullptr, nullptr);
-    if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, Unavailable());
+    if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, DravolinResultText(result));
     std::printf("removed the matching records\n");
     return kExitOk;
   }

@@ -13,10 +13,6 @@ namespace {
 bool IsTextPolicy(int32_t code) { return code == 1000 || code == 1002; }
 bool IsPolicy(int32_t code) { return code >= 1000 && code <= 1016; }
 
-const char* Unavailable() {
-  return "the document-protection section cannot be attached, or its writer lock is held by a hung process";
-}
-
 void ShowPolicies(Report& r) {
   r.BeginObject("policies");
   for (int32_t code = 1000; code <= 1016; ++code) {
@@ -77,7 +73,7 @@ int Policy(const Args& a, const Options& o) {
     int32_t value = 0;
     char text[512] = "";
     const int32_t result = QMVGetPolicy(code, &value, text);
-    if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, Unavailable());
+    if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, DravolinResultText(result));
     Report r(o.json);
     if (IsTextPolicy(code)) {
       r.Field(a[1].c_str(), text);
@@ -92,11 +88,7 @@ int Policy(const Args& a, const Options& o) {
     NoteIfStateEndsHere();
     const int32_t result = QMVSetPolicy(code, value, a[2].c_str());
     if (result == DRAVOLIN_OK) return std::printf("policy %d set\n", static_cast<int>(code)), kExitOk;
-    if (result == DRAVOLIN_POLICY_1000_TOO_LONG)
-      return Failed("QMVSetPolicy", result, "refused: policy 1000 holds at most 511 characters");
-    if (result == DRAVOLIN_POLICY_1002_TOO_LONG)
-      return Failed("QMVSetPolicy", result, "refused: policy 1002 holds at most 259 characters");
-    return Failed("QMVSetPolicy", result, Unavailable());
+    return Failed("QMVSetPolicy", result, DravolinResultText(result));
   }
   return Usage(usage);
 }
@@ -109,11 +101,11 @@ int ConfigPath(const Args& a, const Options& o) {
     if (result == DRAVOLIN_OK) return std::printf("config-path = \"%s\"\n", a[0].c_str()), kExitOk;
     if (a[0].size() >= sizeof(QmvSegment::QmvConfigPath))
       return Failed("QMVSetConfigFilePath", result, "refused: the path holds at most 2047 characters");
-    return Failed("QMVSetConfigFilePath", result, Unavailable());
+    return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
   }
   char path[2048];
   const int32_t result = QMVGetConfigFilePath(path);
-  if (result != DRAVOLIN_OK) return Failed("QMVGetConfigFilePath", result, Unavailable());
+  if (result != DRAVOLIN_OK) return Failed("QMVGetConfigFilePath", result, DravolinResultText(result));
   Report r(o.json);
   r.Field("config_path", path);
   return kExitOk;
@@ -139,7 +131,7 @@ int Qmv(const Args& a, const Options& o) {
   if (!NeedUint32(a[1], "process id", &pid)) return kExitUsage;
   NoteIfStateEndsHere();
   const int32_t result = a[0] == "add" ? AddQMVDepend(pid) : DelQMVDepend(pid);
-  if (result != DRAVOLIN_OK) return Failed(a[0] == "add" ? "AddQMVDepend" : "DelQMVDepend", result, Unavailable());
+  if (result != DRAVOLIN_OK) return Failed(a[0] == "add" ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
   std::printf("%s %u\n", a[0] == "add" ? "added" : "removed", pid);
   return kExitOk;
 }

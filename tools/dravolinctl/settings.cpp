@@ -39,10 +39,6 @@ const Setting* FindSetting(const std::string& name) {
   return nullptr;
 }
 
-std::string Unavailable() {
-  return "the main section cannot be attached, or its writer lock is held by a hung process";
-}
-
 }  // namespace
 
 int Set(const Args& a, const Options&) {
@@ -66,7 +62,7 @@ int Set(const Args& a, const Options&) {
     return Failed("set " + a[0], result,
                   "refused: " + std::string(s->name) + " holds at most " + std::to_string(s->capacity - 1) +
                       " characters, and this text has " + std::to_string(a[1].size()));
-  return Failed("set " + a[0], result, Unavailable());
+  return Failed("set " + a[0], result, DravolinResultText(result));
 }
 
 int Get(const Args& a, const Options& o) {
@@ -80,7 +76,7 @@ int Get(const Args& a, const Options& o) {
   }
   char text[4096];
   const int32_t result = s->get_text(text);
-  if (result != DRAVOLIN_OK) return Failed("get " + a[0], result, Unavailable());
+  if (result != DRAVOLIN_OK) return Failed("get " + a[0], result, DravolinResultText(result));
   r.Field(s->name, text);
   return kExitOk;
 }

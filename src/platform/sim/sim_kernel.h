@@ -13,8 +13,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>

@@ -15,7 +15,7 @@ struct SimKernel::Object {
   std::string name;
   std::unique_ptr<std::uint8_t[]> bytes;  // sized exactly, so ASan sees overruns
   std::uint32_t size = 0;
-  std::uint32_t owner = 0;     // mutex owner pid
+  std::uint32_t owner = 0;       // mutex owner pid
   std::thread::id owner_thread;  // its owning thread; none for a holder outside the test
   int recursion = 0;
   bool abandoned = false;

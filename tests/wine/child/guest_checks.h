@@ -120,7 +120,10 @@ inline bool LastErrorKept(HMODULE dll, DWORD ended_pid) {
   lib = dll;
   window = CreateWindowExA(0, "STATIC", "guest", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   static const int32_t values[6] = {1, 2, 3, 4, 5, 6};
-#define CALL(name, type, ...) {#name, [] { Find<type>(lib, #name)(__VA_ARGS__); }}
+#define CALL(name, type, ...)                          \
+  {                                                    \
+#name, [] { Find<type>(lib, #name)(__VA_ARGS__); } \
+  }
   struct Call {
     const char* name;
     void (*run)();
@@ -133,7 +136,7 @@ inline bool LastErrorKept(HMODULE dll, DWORD ended_pid) {
                    const int32_t*),
            static_cast<int32_t>(gone), 9, "s", "m", "k", "n", "c", "l", values),
       CALL(InsertInjectExceptProcess, int32_t(const char*), "guest.exe"),
-      CALL(Q_GetShareData, MainSegment*()),
+      CALL(Q_GetShareData, MainSegment * ()),
       CALL(Q_SetProtectFlag, int32_t()),  // sweeps: the ended process's open fails with 87
       CALL(Q_GetProtectCount, int32_t()),
       CALL(Q_GetProtectFlag, int32_t()),
@@ -172,15 +175,15 @@ inline bool LastErrorKept(HMODULE dll, DWORD ended_pid) {
       CALL(QMVGetPolicy, int32_t(int32_t, int32_t*, char*), 1005, &value, out),
       CALL(DelQMVDepend, int32_t(uint32_t), gone + 4),
       CALL(P_GetProtectFlag, int32_t(int32_t), 1),  // sweeps too
-      CALL(DelQAdminLog, int32_t(int32_t, int32_t, const char*, const char*), static_cast<int32_t>(gone + 4), 9,
-           "k", "c"),
+      CALL(DelQAdminLog, int32_t(int32_t, int32_t, const char*, const char*), static_cast<int32_t>(gone + 4), 9, "k",
+           "c"),
       CALL(GetQAdminLog, int32_t(AdminLogRecord**, int32_t*), records, &count),  // probes the ended process
       CALL(CloseMemMap, int32_t()),
   };
 #undef CALL
   static_assert(sizeof calls / sizeof calls[0] == 46, "one row per export");
-  const std::uint16_t cw = 0x0E7F;      // round toward zero, 53-bit precision, all exceptions masked
-  const std::uint32_t csr = 0xFF80;     // round toward zero, flush to zero, all exceptions masked
+  const std::uint16_t cw = 0x0E7F;   // round toward zero, 53-bit precision, all exceptions masked
+  const std::uint32_t csr = 0xFF80;  // round toward zero, flush to zero, all exceptions masked
   const std::uint16_t saved_cw = X87ControlWord();
   const std::uint32_t saved_csr = Mxcsr();
   bool kept = true;
