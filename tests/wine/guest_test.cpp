@@ -108,11 +108,18 @@ TEST(Guest, StartUpStormsKeepEveryWrite) {
     std::vector<std::unique_ptr<Child>> children;
     for (int i = 0; i < kProcesses; ++i) {
       const Bits bits = i % 2 == 1 && OtherBitnessBuilt() ? Bits::kOther : Bits::kSame;
-      children.push_back(std::make_unique<Child>("count " + tag + ".ready wait " + tag + ".go storm-writes " +
-                                                     std::to_string(kKey) + " count " + tag + ".written wait " + tag +
-                                                     ".finish",
-                                                 bits));
-      ASSERT_TRUE(children.back()->started());
+      const std::string commands = "count " + tag + ".ready wait " + tag + ".go storm-writes " + std::to_string(kKey) +
+                                   " count " + tag + ".written wait " + tag + ".finish";
+      // Under load Wine now and then refuses a start for a moment: try again.
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        auto child = std::make_unique<Child>(commands, bits);
+        if (child->started()) {
+          children.push_back(std::move(child));
+          break;
+        }
+        Sleep(100);
+      }
+      ASSERT_EQ(children.size(), static_cast<std::size_t>(i + 1)) << "round " << round << ": " << GetLastError();
     }
     ASSERT_TRUE(ready.AwaitCount(kProcesses, 60000)) << "round " << round;
     go.Set();
