@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "lists/admin_log.h"
+#include "adminlog/admin_log.h"
 
 namespace dravolin::testing {
 namespace {

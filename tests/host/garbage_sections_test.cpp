@@ -5,12 +5,12 @@
 #include <string>
 
 #include "fixture.h"
-#include "lists/admin_log.h"
+#include "adminlog/admin_log.h"
 #include "lists/name_lists.h"
-#include "lists/qmv_settings.h"
+#include "document/qmv_settings.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
-#include "protect/qmv_processes.h"
+#include "document/qmv_processes.h"
 #include "protect/scalar_settings.h"
 #include "windows/windows_by_handle.h"
 

@@ -3,7 +3,7 @@
 
 #include "fixture.h"
 #include "lists/name_lists.h"
-#include "lists/qmv_settings.h"
+#include "document/qmv_settings.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "fixture.h"
-#include "lists/qmv_settings.h"
-#include "protect/qmv_processes.h"
+#include "document/qmv_settings.h"
+#include "document/qmv_processes.h"
 
 namespace dravolin::testing {
 namespace {

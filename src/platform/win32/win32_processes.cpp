@@ -47,10 +47,4 @@ PathLookup Processes::ModulePath(Module module, char* buffer, std::size_t capaci
   return PathLookup::kWhole;
 }
 
-void Locale::LowerAnsi(char* text, std::size_t length) {
-  if (length != 0) CharLowerBuffA(text, static_cast<DWORD>(length));
-}
-
-bool Locale::IsLeadByte(std::uint8_t byte) { return IsDBCSLeadByte(byte) != FALSE; }
-
 }  // namespace dravolin::win32

@@ -1,4 +1,4 @@
-#include "lists/admin_log.h"
+#include "adminlog/admin_log.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "lists/qmv_settings.h"
+#include "document/qmv_settings.h"
 
 #include "dravolin/results.h"
 #include "sections/section_writer.h"

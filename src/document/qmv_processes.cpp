@@ -1,4 +1,4 @@
-#include "protect/qmv_processes.h"
+#include "document/qmv_processes.h"
 
 #include "common/liveness.h"
 #include "dravolin/results.h"

@@ -1,0 +1,56 @@
+// A simulated process, and its processes interface: liveness probes and
+// module paths.
+#include "platform/sim/sim_process.h"
+#include "platform/last_error.h"
+#include "platform/sim/sim_objects.h"
+#include "platform/sim/sim_text.h"
+
+namespace dravolin::sim {
+
+SimProcess::SimProcess(SimKernel& kernel, std::string executable)
+    : kernel_(kernel),
+      pid_(kernel.StartProcess()),
+      sections(kernel, pid_),
+      processes(kernel),
+      locale(kernel),
+      windows(kernel),
+      registry(kernel),
+      shell(kernel),
+      files(kernel) {
+  processes.executable = std::move(executable);
+}
+
+SimProcess::~SimProcess() {
+  kernel_.EndProcess(pid_);
+  sections.CloseAll();
+}
+
+ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
+  constexpr std::uint32_t kInvalidParameter = 87;  // what a failed open of a gone process leaves
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  ++kernel_.probes;
+  if (kernel_.refused_open_.count(pid)) return ProcessProbe::kAccessDenied;
+  if (kernel_.IsAlive(pid)) return ProcessProbe::kRunning;
+  if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
+  SetThreadLastError(kInvalidParameter);
+  return ProcessProbe::kNoSuchProcess;
+}
+
+// An empty path is one that cannot be read; a longer one than the buffer is
+// cut, as the system cuts it.
+PathLookup SimProcesses::ModulePath(Module module, char* buffer, std::size_t capacity) {
+  kernel_.Hit();
+  const std::string& path = module == Module::kLibrary ? library_path : executable;
+  if (path.empty()) {
+    buffer[0] = '\0';
+    return PathLookup::kNone;
+  }
+  if (CopyOut(path, buffer, capacity)) return PathLookup::kWhole;
+  path.copy(buffer, capacity - 1);
+  buffer[capacity - 1] = '\0';
+  return PathLookup::kCut;
+}
+
+}  // namespace dravolin::sim
