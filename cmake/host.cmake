@@ -28,6 +28,7 @@ if(DRAVOLIN_BUILD_TESTS)
   file(GLOB HOST_TESTS CONFIGURE_DEPENDS tests/host/*.cpp)
   add_executable(host_tests ${HOST_TESTS} src/exports/exports.cpp)
   target_link_libraries(host_tests PRIVATE dravolin_core GTest::gtest_main)
+  target_compile_definitions(host_tests PRIVATE DRAVOLIN_DEF_FILE="${PROJECT_SOURCE_DIR}/src/exports/dravolin.def")
   if(DRAVOLIN_TSAN)
     # Threads of one process and processes at once; any report fails the run.
     add_test(NAME tsan.concurrency COMMAND host_tests --gtest_filter=Concurrency*)

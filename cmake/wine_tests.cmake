@@ -13,7 +13,7 @@ set(WINE_TEST_FLAGS -O1 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN
 add_executable(dravolin_child tests/wine/child/child.cpp)
 target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
 target_link_options(dravolin_child PRIVATE ${WIN_LINK})
-target_include_directories(dravolin_child PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES} tests/wine)
+target_include_directories(dravolin_child PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES} src tests/wine)
 
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
 add_executable(wine_tests ${WINE_TESTS})

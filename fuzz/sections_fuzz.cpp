@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dravolin/dravolin.h"
+#include "exports/export_list.h"
 #include "platform/sim/sim_process.h"
 #include "sections/library_state.h"
 #include "tests/host/export_instance.h"
@@ -89,7 +90,7 @@ void CallOne(Input& in, dravolin::sim::SimKernel& kernel) {
   kernel.tick += in.Byte() * 16U;
   // One export per case, a line each, so that the table reads as the export list.
   // clang-format off
-  switch (in.Byte() % 46) {
+  switch (in.Byte() % kDravolinExportCount) {
     case 0: CloseMemMap(); break;
     case 1: Q_GetShareData(); break;
     case 2: AddDepend(w, i); break;

@@ -2,13 +2,17 @@
 // a simulated process: no exception leaves an export, and after attachment
 // no query or table operation allocates.
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "allocation_counter.h"
 #include "dravolin/dravolin.h"
 #include "export_instance.h"
+#include "exports/export_list.h"
 #include "fixture.h"
 #include "platform/last_error.h"
 
@@ -87,7 +91,34 @@ class ExportsTest : public SimTest {
   void NextSecond() { kernel.tick += 1001; }
 };
 
-TEST_F(ExportsTest, TableCoversEveryExportOfTheDefFile) { EXPECT_EQ(AllExports(1, 2).size(), 46U); }
+TEST_F(ExportsTest, TableCoversEveryExport) {
+  const std::vector<ExportCall> calls = AllExports(1, 2);
+  std::set<std::string> names;
+  for (const ExportCall& e : calls) names.insert(e.name);
+  EXPECT_EQ(names.size(), calls.size()) << "an export twice";
+  EXPECT_EQ(names, std::set<std::string>(std::begin(kDravolinExportNames), std::end(kDravolinExportNames)));
+}
+
+// The one list of exports and the .def file name the same exports, in the
+// same order.
+TEST_F(ExportsTest, TheExportListIsTheDefFile) {
+  std::ifstream def(DRAVOLIN_DEF_FILE);
+  ASSERT_TRUE(def) << DRAVOLIN_DEF_FILE;
+  std::vector<std::string> exported;
+  std::string line;
+  bool in_exports = false;
+  while (std::getline(def, line)) {
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "EXPORTS") {
+      in_exports = true;
+    } else if (in_exports) {
+      exported.push_back(word);
+    }
+  }
+  EXPECT_EQ(exported, std::vector<std::string>(std::begin(kDravolinExportNames), std::end(kDravolinExportNames)));
+}
 
 // No exception leaves an export: a system call that throws (as a failed
 // allocation inside the system surfaces in C++) gives the export's own

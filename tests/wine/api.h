@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "dravolin/dravolin.h"
+#include "exports/export_list.h"
 #include "harness.h"
 #include "platform/win32/win32_handles.h"
 
@@ -16,53 +17,8 @@ namespace wine_test {
 
 struct Api {
   Dravolin dll;
-#define DRAVOLIN_EXPORT(name) decltype(&::name) name = dll.Get<std::remove_pointer_t<decltype(&::name)>>(#name)
-  DRAVOLIN_EXPORT(CloseMemMap);
-  DRAVOLIN_EXPORT(Q_GetShareData);
-  DRAVOLIN_EXPORT(AddDepend);
-  DRAVOLIN_EXPORT(DelDepend);
-  DRAVOLIN_EXPORT(Q_SetProtectFlag);
-  DRAVOLIN_EXPORT(Q_GetProtectCount);
-  DRAVOLIN_EXPORT(Q_GetProtectFlag);
-  DRAVOLIN_EXPORT(AddDependHwnd);
-  DRAVOLIN_EXPORT(DelDependHwnd);
-  DRAVOLIN_EXPORT(Q_SetPiece);
-  DRAVOLIN_EXPORT(Q_GetPiece);
-  DRAVOLIN_EXPORT(SetDefaultProtect);
-  DRAVOLIN_EXPORT(Q_SetClipBoardOwner);
-  DRAVOLIN_EXPORT(Q_GetClipBoardOwner);
-  DRAVOLIN_EXPORT(SetDomain);
-  DRAVOLIN_EXPORT(GetDomain);
-  DRAVOLIN_EXPORT(SetImagePath);
-  DRAVOLIN_EXPORT(GetImagePath);
-  DRAVOLIN_EXPORT(IsOwnerProcessMe);
-  DRAVOLIN_EXPORT(Q_SetProtect);
-  DRAVOLIN_EXPORT(Q_GetProtect);
-  DRAVOLIN_EXPORT(InsertExceptProcess);
-  DRAVOLIN_EXPORT(EarseExceptProcess);
-  DRAVOLIN_EXPORT(IsExceptProcess);
-  DRAVOLIN_EXPORT(InsertInjectExceptProcess);
-  DRAVOLIN_EXPORT(EarseInjectExceptProcess);
-  DRAVOLIN_EXPORT(IsInjectExceptProcess);
-  DRAVOLIN_EXPORT(InsertClipboardExceptProcess);
-  DRAVOLIN_EXPORT(EarseClipboardExceptProcess);
-  DRAVOLIN_EXPORT(IsClipboardExceptProcess);
-  DRAVOLIN_EXPORT(QMVInsertProtectProcess);
-  DRAVOLIN_EXPORT(QMVEarseProtectProcess);
-  DRAVOLIN_EXPORT(QMVIsProtectProcess);
-  DRAVOLIN_EXPORT(QMVInsertProtectDocumentName);
-  DRAVOLIN_EXPORT(QMVEarseProtectDocumentName);
-  DRAVOLIN_EXPORT(QMVIsDocumentName);
-  DRAVOLIN_EXPORT(QMVSetConfigFilePath);
-  DRAVOLIN_EXPORT(QMVGetConfigFilePath);
-  DRAVOLIN_EXPORT(QMVSetPolicy);
-  DRAVOLIN_EXPORT(QMVGetPolicy);
-  DRAVOLIN_EXPORT(AddQMVDepend);
-  DRAVOLIN_EXPORT(DelQMVDepend);
-  DRAVOLIN_EXPORT(P_GetProtectFlag);
-  DRAVOLIN_EXPORT(SetQAdminLog);
-  DRAVOLIN_EXPORT(DelQAdminLog);
-  DRAVOLIN_EXPORT(GetQAdminLog);
+#define DRAVOLIN_EXPORT(name) decltype(&::name) name = dll.Get<std::remove_pointer_t<decltype(&::name)>>(#name);
+  DRAVOLIN_EXPORT_LIST(DRAVOLIN_EXPORT)
 #undef DRAVOLIN_EXPORT
 
   // Attaches every section, so that second views find them.

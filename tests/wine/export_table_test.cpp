@@ -440,41 +440,9 @@ TEST(ExportTable, EveryExportChangesItsFieldsAndNoNeighbour) {
   TableRows(rows);
   std::vector<std::string> names;
   for (const Row& row : rows) names.emplace_back(row.name);
-  int covered = 0;
-  for (const char* name : {"CloseMemMap",
-                           "Q_GetShareData",
-                           "Q_SetPiece",
-                           "Q_GetPiece",
-                           "Q_SetClipBoardOwner",
-                           "Q_GetClipBoardOwner",
-                           "SetDefaultProtect",
-                           "SetDomain",
-                           "GetDomain",
-                           "SetImagePath",
-                           "GetImagePath",
-                           "IsOwnerProcessMe",
-                           "QMVSetConfigFilePath",
-                           "QMVGetConfigFilePath",
-                           "QMVSetPolicy",
-                           "QMVGetPolicy",
-                           "AddQMVDepend",
-                           "DelQMVDepend",
-                           "P_GetProtectFlag",
-                           "SetQAdminLog",
-                           "DelQAdminLog",
-                           "GetQAdminLog",
-                           "AddDepend",
-                           "DelDepend",
-                           "Q_SetProtectFlag",
-                           "Q_GetProtectCount",
-                           "Q_GetProtectFlag",
-                           "AddDependHwnd",
-                           "DelDependHwnd",
-                           "Q_SetProtect",
-                           "Q_GetProtect"})
-    covered += std::count(names.begin(), names.end(), name) == 1 ? 1 : 0;
-  EXPECT_EQ(covered + 15, 46);
-  EXPECT_EQ(rows.size(), 46U) << "a row per export";
+  for (const char* name : kDravolinExportNames)
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << ": one row per export";
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(kDravolinExportCount)) << "no row of another name";
   for (const Row& row : rows) {
     f.views.ZeroAll();
     const Outcome outcome = row.run(f);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dravolin/layout.h"
+#include "exports/export_list.h"
 
 namespace guest {
 
@@ -181,7 +182,7 @@ inline bool LastErrorKept(HMODULE dll, DWORD ended_pid) {
       CALL(CloseMemMap, int32_t()),
   };
 #undef CALL
-  static_assert(sizeof calls / sizeof calls[0] == 46, "one row per export");
+  static_assert(sizeof calls / sizeof calls[0] == kDravolinExportCount, "one row per export");
   const std::uint16_t cw = 0x0E7F;   // round toward zero, 53-bit precision, all exceptions masked
   const std::uint32_t csr = 0xFF80;  // round toward zero, flush to zero, all exceptions masked
   const std::uint16_t saved_cw = X87ControlWord();
