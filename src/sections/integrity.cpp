@@ -91,56 +91,61 @@ bool SameLogKey(const AdminLogRecord& a, const AdminLogRecord& b) {
          KeyTextsEqual(a.LogKeyName, b.LogKeyName) && KeyTextsEqual(a.LogKeyCode, b.LogKeyCode);
 }
 
-}  // namespace
+// A key that occurs twice in a row: the later copy is cleared.
+void KeysOnceInARow(Inspector& in, KeyRow& row, int r) {
+  for (int c = 0; c < DRAVOLIN_KEYS_PER_PID; ++c) {
+    const std::int32_t key = Load(row[c]);
+    if (key == 0) continue;
+    for (int d = 0; d < c; ++d) {
+      if (Load(row[d]) == key) {
+        if (in.Broken(true, "key twice in one row", r)) Store(row[c], 0);
+        break;
+      }
+    }
+  }
+}
 
-int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
-  Inspector in("main", mend, sink, context);
-  CursorList(in, m.ExceptNext, m.ExceptCount, m.ExceptNames);
+// The keys of a copy's row join the first slot's row where there is room.
+void MergeKeyRows(KeyRow& first, const KeyRow& copy) {
+  for (const std::int32_t& key : copy) {
+    const std::int32_t k = Load(key);
+    bool present = k == 0;
+    int free_cell = -1;
+    for (int c = 0; c < DRAVOLIN_KEYS_PER_PID && !present; ++c) {
+      const std::int32_t held = Load(first[c]);
+      present = held == k;
+      if (held == 0 && free_cell < 0) free_cell = c;
+    }
+    if (!present && free_cell >= 0) Store(first[free_cell], k);
+  }
+}
 
-  // The protected-process table: a free slot has an empty row, a registered
-  // id has a key, keys occur once in a row, ids once in the table.
+// The protected-process table: a free slot has an empty row, a registered
+// id has a key, keys occur once in a row, ids once in the table.
+void ProtectedProcessTable(Inspector& in, MainSegment& m) {
   for (int r = 0; r < DRAVOLIN_PID_SLOTS; ++r) {
     KeyRow& row = m.DependKeyRows[r];
     const bool empty = RowEmpty(row);
     if (Load(m.ProtectPids[r]) == 0) {
       if (in.Broken(!empty, "free slot with keys in its row", r)) std::memset(row, 0, sizeof row);
-      continue;
-    }
-    if (in.Broken(empty, "registered process without a key", r)) {
+    } else if (in.Broken(empty, "registered process without a key", r)) {
       Store(m.ProtectPids[r], 0U);
-      continue;
-    }
-    for (int c = 0; c < DRAVOLIN_KEYS_PER_PID; ++c) {
-      const std::int32_t key = Load(row[c]);
-      if (key == 0) continue;
-      for (int d = 0; d < c; ++d) {
-        if (Load(row[d]) == key) {
-          if (in.Broken(true, "key twice in one row", r)) Store(row[c], 0);
-          break;
-        }
-      }
+    } else {
+      KeysOnceInARow(in, row, r);
     }
   }
   in.UniqueIds(m.ProtectPids, "process registered in two slots", [&](int first, int copy) {
-    // The copy's keys join the first slot's row where there is room.
-    for (std::int32_t& key : m.DependKeyRows[copy]) {
-      const std::int32_t k = Load(key);
-      bool present = k == 0;
-      int free_cell = -1;
-      for (int c = 0; c < DRAVOLIN_KEYS_PER_PID && !present; ++c) {
-        const std::int32_t held = Load(m.DependKeyRows[first][c]);
-        present = held == k;
-        if (held == 0 && free_cell < 0) free_cell = c;
-      }
-      if (!present && free_cell >= 0) Store(m.DependKeyRows[first][free_cell], k);
-    }
+    MergeKeyRows(m.DependKeyRows[first], m.DependKeyRows[copy]);
     std::memset(m.DependKeyRows[copy], 0, sizeof m.DependKeyRows[copy]);
     Store(m.ProtectPids[copy], 0U);
   });
-  // The window table: count and cursor in range, a window recorded once.
+}
+
+// The window table: count and cursor in range, every entry in use below
+// the count (a high-water mark), a window recorded once.
+void WindowTable(Inspector& in, MainSegment& m) {
   in.Range(m.DependWindowCount, 0, DRAVOLIN_WINDOW_ENTRIES, "window count outside 0..100");
   in.Range(m.DependWindowCursor, 0, DRAVOLIN_WINDOW_ENTRIES - 1, "window cursor outside 0..99");
-  // The count is a high-water mark: every entry in use lies below it.
   int highest = -1;
   for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i)
     if (Load(m.DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE) highest = i;
@@ -158,7 +163,15 @@ int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
       }
     }
   }
+}
 
+}  // namespace
+
+int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
+  Inspector in("main", mend, sink, context);
+  CursorList(in, m.ExceptNext, m.ExceptCount, m.ExceptNames);
+  ProtectedProcessTable(in, m);
+  WindowTable(in, m);
   in.Terminated(m.ImagePath, "ImagePath without its terminator");
   in.Terminated(m.ClipboardOwner, "ClipboardOwner without its terminator");
   in.Terminated(m.Domain, "Domain without its terminator");
