@@ -48,7 +48,7 @@ std::int32_t AddQmvDepend(LibraryState& state, std::uint32_t pid) {
   if (!qmv) return DRAVOLIN_FAILED;
   if (pid == 0) return DRAVOLIN_OK;
   const SlotSearch slot = FindSlot(qmv->QmvPids, pid);
-  if (!slot.found && slot.index >= 0) Store(qmv->QmvPids[slot.index], pid);
+  if (!slot.found && slot.index != kNotFound) Store(qmv->QmvPids[slot.index], pid);
   return DRAVOLIN_OK;
 }
 

@@ -3,15 +3,15 @@
 #define DRAVOLIN_BUILDING
 #include "dravolin/dravolin.h"
 
+#include "adminlog/admin_log.h"
+#include "document/qmv_processes.h"
+#include "document/qmv_settings.h"
 #include "exports/export_guard.h"
 #include "exports/instance.h"
-#include "adminlog/admin_log.h"
 #include "lists/name_lists.h"
-#include "document/qmv_settings.h"
 #include "manager/options.h"
 #include "platform/window_handle.h"
 #include "protect/protected_processes.h"
-#include "document/qmv_processes.h"
 #include "protect/scalar_settings.h"
 #include "protect/throttle.h"
 #include "windows/windows_by_handle.h"

@@ -97,7 +97,7 @@ bool NameMatcher::OccursDoubleByte(const std::uint8_t* entry, const Window& w) c
 // probe an empty list should not pay.
 __attribute__((noinline)) int NameMatcher::Search(const NameSlot* slots, int first, int count) {
   length_ = std::strlen(name_);
-  if (length_ == 0) return -1;  // no entry occurs in the empty name
+  if (length_ == 0) return kNotFound;  // no entry occurs in the empty name
   ansi_.Prepare();
   int best = count;
   bool char_start = true;
@@ -113,7 +113,7 @@ __attribute__((noinline)) int NameMatcher::Search(const NameSlot* slots, int fir
       }
     }
   }
-  return best < count ? best : -1;
+  return best < count ? best : kNotFound;
 }
 
 bool ListEntryMatches(AnsiCase& ansi, const char* entry, const char* name) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/ansi_case.h"
+#include "common/not_found.h"
 #include "dravolin/layout.h"
 
 namespace dravolin {
@@ -22,13 +23,13 @@ class NameMatcher {
   NameMatcher(AnsiCase& ansi, const char* name) : ansi_(ansi), name_(name != nullptr ? name : "") {}  // null: empty
 
   // The lowest index of slots[0..count) whose entry occurs in the name, or
-  // -1. Empty slots (first byte 0) are passed over; an entry is read within
+  // kNotFound. Empty slots (first byte 0) are passed over; an entry is read within
   // its slot, at most 259 characters.
   int FirstMatch(const NameSlot* slots, int count) {
     // Empty slots are passed over before the name is looked at: a test of
     // an empty list costs a scan of first bytes, and no more.
     const int first = FirstOccupied(slots, count);
-    return first == count ? -1 : Search(slots, first, count);
+    return first == count ? kNotFound : Search(slots, first, count);
   }
 
   // The first slot whose first byte is not zero, or count. The loads are

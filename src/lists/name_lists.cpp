@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/not_found.h"
 #include "dravolin/results.h"
 #include "lists/match_rule.h"
 #include "sections/section_writer.h"
@@ -53,10 +54,10 @@ void CursorInsert(const ListFields<Layout>& list, const char* name) {
 
 template <typename Layout>
 std::int32_t FreeSlotInsert(const ListFields<Layout>& list, const char* name) {
-  int first_empty = -1;
-  for (int i = 0; i < DRAVOLIN_NAME_SLOTS && first_empty < 0; ++i)
+  int first_empty = kNotFound;
+  for (int i = 0; i < DRAVOLIN_NAME_SLOTS && first_empty == kNotFound; ++i)
     if (Load(list.slots[i].Text[0]) == '\0') first_empty = i;
-  if (first_empty < 0) return DRAVOLIN_LIST_FULL;
+  if (first_empty == kNotFound) return DRAVOLIN_LIST_FULL;
   if (name[0] != '\0') StoreText(list.slots[first_empty].Text, name);
   return DRAVOLIN_OK;
 }
@@ -71,7 +72,7 @@ std::int32_t Test(LibraryState& state, NameList which, const char* name) {
   if (!view) return DRAVOLIN_NOT_LISTED;
   const auto list = FieldsOf(*view, which);
   NameMatcher matcher(state.ansi_case(), name);
-  return matcher.FirstMatch(list.slots, list.scanned()) >= 0 ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
+  return matcher.FirstMatch(list.slots, list.scanned()) != kNotFound ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
 }
 
 template <typename Layout>
@@ -91,10 +92,10 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   NameMatcher matcher(state.ansi_case(), name);
   const int match = matcher.FirstMatch(list.slots, list.scanned());
   if (op == Op::kInsert) {
-    if (match >= 0) return DRAVOLIN_OK;  // an entry already covers the name
+    if (match != kNotFound) return DRAVOLIN_OK;  // an entry already covers the name
     if (!list.cursor()) return FreeSlotInsert(list, name);
     CursorInsert(list, name);
-  } else if (match >= 0) {
+  } else if (match != kNotFound) {
     char* slot = list.slots[match].Text;
     if (list.cursor()) {
       std::memcpy(slot, kErasedNameMark, sizeof kErasedNameMark);

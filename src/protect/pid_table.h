@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "common/not_found.h"
 #include "sections/untrusted_fields.h"
 
 namespace dravolin {
 
 struct SlotSearch {
   bool found = false;
-  int index = -1;  // -1: not found and no free slot
+  int index = kNotFound;  // not found, and no free slot
 };
 
 template <typename T, int N>

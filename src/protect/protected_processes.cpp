@@ -38,7 +38,7 @@ std::int32_t RefreshProtectCount(const SectionView<MainSegment>& main) {
 
 void Register(MainSegment& main, std::uint32_t pid, std::int32_t key) {
   const SlotSearch slot = FindSlot(main.ProtectPids, pid);
-  if (slot.index < 0) return;  // a new id and no free slot: nothing changes
+  if (slot.index == kNotFound) return;  // a new id and no free slot: nothing changes
   KeyRow& row = main.DependKeyRows[slot.index];
   if (!slot.found) {
     ClearRow(row);  // a free slot's row is zero, unless a foreign writer broke that
@@ -47,7 +47,7 @@ void Register(MainSegment& main, std::uint32_t pid, std::int32_t key) {
     return;
   }
   const SlotSearch cell = FindSlot(row, key);
-  if (!cell.found && cell.index >= 0) Store(row[cell.index], key);
+  if (!cell.found && cell.index != kNotFound) Store(row[cell.index], key);
 }
 
 }  // namespace

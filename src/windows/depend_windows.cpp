@@ -13,7 +13,7 @@ constexpr std::uint32_t kNoWindowObject = 0;
 bool InUse(const DependWindowEntry& e) { return Load(e.Kind) != DRAVOLIN_WINDOW_KIND_FREE; }
 
 // The slot for a new entry: the lowest free or stale one below the count,
-// else the next one above it; -1 when all 100 hold live windows. The count
+// else the next one above it; kNotFound when all 100 hold live windows. The count
 // grows before the entry is written: a writer killed in between leaves an
 // all-zero, free entry below it.
 int FindWindowSlot(MainSegment& main, const StaleWindows& stale) {
@@ -25,7 +25,7 @@ int FindWindowSlot(MainSegment& main, const StaleWindows& stale) {
       return i;
     }
   }
-  if (count >= DRAVOLIN_WINDOW_ENTRIES) return -1;
+  if (count >= DRAVOLIN_WINDOW_ENTRIES) return kNotFound;
   Store(main.DependWindowCursor, count);
   Store(main.DependWindowCount, count + 1);
   return count;
@@ -53,16 +53,16 @@ int FindDependWindow(const MainSegment& main, WindowHandle window) {
   const int count = ReadDependWindowCount(main);
   for (int i = 0; i < count; ++i) {
     const DependWindowEntry& e = main.DependWindowEntries[i];
-    if (InUse(e) && Load(e.Window) == window) return i + 1;
+    if (InUse(e) && Load(e.Window) == window) return i;
   }
-  return 0;
+  return kNotFound;
 }
 
 std::int32_t AddDependWindow(MainSegment& main, const StaleWindows& stale, WindowHandle window, std::uint32_t pid,
                              std::int32_t kind) {
-  if (FindDependWindow(main, window) != 0) return DRAVOLIN_OK;
+  if (FindDependWindow(main, window) != kNotFound) return DRAVOLIN_OK;
   const int slot = FindWindowSlot(main, stale);
-  if (slot < 0) return DRAVOLIN_WINDOW_TABLE_FULL;
+  if (slot == kNotFound) return DRAVOLIN_WINDOW_TABLE_FULL;
   DependWindowEntry entry{};
   entry.ProcessId = pid;
   entry.Kind = kind;
@@ -74,7 +74,7 @@ std::int32_t AddDependWindow(MainSegment& main, const StaleWindows& stale, Windo
 
 void RemoveDependWindow(MainSegment& main, WindowHandle window) {
   const int slot = FindDependWindow(main, window);
-  if (slot != 0) Store(main.DependWindowEntries[slot - 1].Kind, DRAVOLIN_WINDOW_KIND_FREE);
+  if (slot != kNotFound) Store(main.DependWindowEntries[slot].Kind, DRAVOLIN_WINDOW_KIND_FREE);
 }
 
 void RemoveProcessWindows(MainSegment& main, std::uint32_t pid) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/not_found.h"
 #include "dravolin/layout.h"
 #include "platform/window_os.h"
 
@@ -13,7 +14,7 @@ namespace dravolin {
 // DependWindowCount clamped to 0..100.
 int ReadDependWindowCount(const MainSegment& main);
 
-// 1 + the index of the first in-use entry for the window, else 0.
+// The index of the first in-use entry for the window, else kNotFound.
 int FindDependWindow(const MainSegment& main, WindowHandle window);
 
 // The entries whose handle named no window, seen before the writer lock

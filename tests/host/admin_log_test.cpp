@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
 #include "adminlog/admin_log.h"
+#include "fixture.h"
 
 namespace dravolin::testing {
 namespace {

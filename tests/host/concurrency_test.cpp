@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "document/qmv_processes.h"
 #include "fixture.h"
 #include "lists/name_lists.h"
 #include "protect/protected_processes.h"
-#include "document/qmv_processes.h"
 #include "protect/scalar_settings.h"
 
 namespace dravolin::testing {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
 #include "adminlog/admin_log.h"
-#include "lists/name_lists.h"
+#include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
+#include "fixture.h"
+#include "lists/name_lists.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
-#include "document/qmv_processes.h"
 #include "protect/scalar_settings.h"
 #include "windows/windows_by_handle.h"
 

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
+#include "document/qmv_settings.h"
 #include "fixture.h"
 #include "lists/name_lists.h"
-#include "document/qmv_settings.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
 

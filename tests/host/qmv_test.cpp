@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
-#include "document/qmv_settings.h"
 #include "document/qmv_processes.h"
+#include "document/qmv_settings.h"
+#include "fixture.h"
 
 namespace dravolin::testing {
 namespace {

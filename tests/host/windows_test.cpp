@@ -21,7 +21,7 @@ class WindowTableTest : public SimTest {
 
 TEST_F(WindowTableTest, FirstAdditionWritesSlotZero) {
   const WindowHandle w = kernel.AddWindow(p.pid());
-  EXPECT_EQ(FindDependWindow(main(), w), 0);
+  EXPECT_EQ(FindDependWindow(main(), w), kNotFound);
   ASSERT_EQ(AddDependHwnd(p.state, w), 0);
   EXPECT_EQ(main().DependWindowCount, 1);
   EXPECT_EQ(main().DependWindowCursor, 0);

@@ -10,9 +10,6 @@
 #include "sections/untrusted_fields.h"
 
 namespace ctl {
-namespace {
-
-}  // namespace
 
 void ShowProtected(Report& r) {
   r.BeginObject("protected_processes");

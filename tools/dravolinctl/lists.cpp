@@ -132,8 +132,7 @@ int List(const Args& a, const Options& o) {
     NoteIfStateEndsHere();
     const bool covered = list->test(text) == DRAVOLIN_LISTED;
     const int32_t result = list->erase(text);
-    if (result != DRAVOLIN_OK)
-      return Failed("erase", result, DravolinResultText(result));
+    if (result != DRAVOLIN_OK) return Failed("erase", result, DravolinResultText(result));
     std::printf(covered
                     ? "erased the first entry that occurs in the name\n"
                     : "nothing erased: no entry occurs in the name (an entry is erased by a name that contains it)\n");

@@ -131,7 +131,8 @@ int Qmv(const Args& a, const Options& o) {
   if (!NeedUint32(a[1], "process id", &pid)) return kExitUsage;
   NoteIfStateEndsHere();
   const int32_t result = a[0] == "add" ? AddQMVDepend(pid) : DelQMVDepend(pid);
-  if (result != DRAVOLIN_OK) return Failed(a[0] == "add" ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
+  if (result != DRAVOLIN_OK)
+    return Failed(a[0] == "add" ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
   std::printf("%s %u\n", a[0] == "add" ? "added" : "removed", pid);
   return kExitOk;
 }
