@@ -22,23 +22,15 @@ const std::int32_t* ValuePolicy(const QmvSegment& qmv, std::int32_t code) {
 
 template <std::size_t N>
 std::int32_t SetPolicyText(LibraryState& state, char (QmvPolicy::*field)[N], const char* text, std::int32_t too_long) {
-  if (text == nullptr) return DRAVOLIN_FAILED;
-  if (!FitsField<N>(text)) return too_long;  // tested before anything is written
-  SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return DRAVOLIN_FAILED;
-  StoreText(qmv->Policy.*field, text);
-  return DRAVOLIN_OK;
+  return WriteTextField<QmvSegment>(state, text, too_long,
+                                    [field](QmvSegment& q) -> char(&)[N] { return q.Policy.*field; });
 }
 
 }  // namespace
 
 std::int32_t SetQmvConfigPath(LibraryState& state, const char* path) {
-  const SectionView<QmvSegment> view(state);
-  if (!view || !FitsField<sizeof(QmvSegment::QmvConfigPath)>(path)) return DRAVOLIN_FAILED;
-  SectionWriter<QmvSegment> qmv(state);
-  if (!qmv) return DRAVOLIN_FAILED;
-  StoreText(qmv->QmvConfigPath, path);
-  return DRAVOLIN_OK;
+  return WriteTextField<QmvSegment>(
+      state, path, DRAVOLIN_FAILED, [](QmvSegment & q) -> auto& { return q.QmvConfigPath; });
 }
 
 std::int32_t GetQmvConfigPath(LibraryState& state, char* out) {

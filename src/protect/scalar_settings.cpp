@@ -9,16 +9,10 @@
 namespace dravolin {
 namespace {
 
-// Attaches before it looks at the text, as every export does: a refused
-// text still leaves the process attached.
 template <std::size_t N>
 std::int32_t SetText(LibraryState& state, char (MainSegment::*field)[N], const char* text) {
-  const SectionView<MainSegment> view(state);
-  if (!view || !FitsField<N>(text)) return DRAVOLIN_FAILED;
-  SectionWriter<MainSegment> main(state);
-  if (!main) return DRAVOLIN_FAILED;
-  StoreText(main.get()->*field, text);
-  return DRAVOLIN_OK;
+  return WriteTextField<MainSegment>(state, text, DRAVOLIN_FAILED,
+                                     [field](MainSegment& m) -> char(&)[N] { return m.*field; });
 }
 
 template <std::size_t N>

@@ -11,6 +11,13 @@
 // holder died is taken over, after the section is mended (integrity.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "dravolin/results.h"
 #include "sections/integrity.h"
 #include "sections/library_state.h"
 #include "sections/untrusted_fields.h"
@@ -61,12 +68,13 @@ class SectionWriter {
  public:
   // Attaches the section (or, in kHeldOnly mode, uses the view the process
   // holds) and takes its writer lock; empty on either failure.
-  explicit SectionWriter(LibraryState& state, ViewMode mode = ViewMode::kAttach) : state_(state), view_(state, mode) {
-    if (!view_) return;
-    const LockWait wait = state.AcquireWriterLock(kIndex);
-    if (wait == LockWait::kAbandoned) MendSection(*view_.view_);
-    locked_ = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  explicit SectionWriter(LibraryState& state, ViewMode mode = ViewMode::kAttach) : state_(state) {
+    own_view_.emplace(state, mode);
+    view_ = own_view_->view_;
+    Lock();
   }
+  // Takes the writer lock for a view the caller holds, and keeps for longer.
+  explicit SectionWriter(const SectionView<Layout>& view) : state_(view.state_), view_(view.view_) { Lock(); }
   ~SectionWriter() {
     if (locked_) state_.ReleaseWriterLock(kIndex);
   }
@@ -74,15 +82,41 @@ class SectionWriter {
   SectionWriter& operator=(const SectionWriter&) = delete;
 
   explicit operator bool() const { return locked_; }
-  Layout* operator->() const { return view_.view_; }
-  Layout& operator*() const { return *view_.view_; }
-  Layout* get() const { return view_.view_; }
+  Layout* operator->() const { return view_; }
+  Layout& operator*() const { return *view_; }
+  Layout* get() const { return view_; }
 
  private:
   static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;
+
+  void Lock() {
+    if (view_ == nullptr) return;
+    const LockWait wait = state_.AcquireWriterLock(kIndex);
+    if (wait == LockWait::kAbandoned) MendSection(*view_);
+    locked_ = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  }
+
   LibraryState& state_;
-  SectionView<Layout> view_;
+  std::optional<SectionView<Layout>> own_view_;
+  Layout* view_ = nullptr;
   bool locked_ = false;
 };
+
+// The one sequence of the text setters: attach (every export attaches before
+// it looks at its arguments), refuse a null text with DRAVOLIN_FAILED and an
+// over-long one with `too_long` (a cut text would name something else), then
+// store it whole under the writer lock. field(layout) names the text field.
+template <typename Layout, typename Field>
+std::int32_t WriteTextField(LibraryState& state, const char* text, std::int32_t too_long, Field field) {
+  using Target = std::remove_reference_t<decltype(field(std::declval<Layout&>()))>;
+  constexpr std::size_t kSize = std::extent_v<Target>;
+  const SectionView<Layout> view(state);
+  if (!view || text == nullptr) return DRAVOLIN_FAILED;
+  if (!FitsField<kSize>(text)) return too_long;
+  const SectionWriter<Layout> writer(view);
+  if (!writer) return DRAVOLIN_FAILED;
+  StoreText(field(*writer), text);
+  return DRAVOLIN_OK;
+}
 
 }  // namespace dravolin
