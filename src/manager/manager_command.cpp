@@ -69,13 +69,13 @@ std::int32_t CNorvikCmd::RequestGet(const char* root_name, const char* key_path,
 
 std::int32_t CNorvikCmd::SendRequest(ManagerRequest& message) {
   if (!IsManagerInstalled(os_.processes, os_.files)) return kManagerNotInstalled;
-  if (!VersionChecked) {
+  if (!version_checked_) {
     if (IsLocalCopyNewer()) {
       LaunchManager();
       CallManager(message);
       return message.Status;
     }
-    VersionChecked = true;
+    version_checked_ = true;
   }
   if (CallManager(message) == kNoAnswer) {
     LaunchManager();

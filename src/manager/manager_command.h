@@ -35,11 +35,12 @@ class CNorvikCmd {
   bool IsLocalCopyNewer();
   bool LaunchManager();
 
-  // Set once the version check has run and asked for no launch.
-  bool VersionChecked = false;
+  // True once the version check has run and asked for no launch.
+  bool version_checked() const { return version_checked_; }
 
  private:
   Platform os_;
+  bool version_checked_ = false;
 };
 
 // A request message for the given step, zero-filled first.

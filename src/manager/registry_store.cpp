@@ -9,12 +9,17 @@ namespace {
 
 constexpr std::uint32_t kRegDword = 4;  // REG_DWORD
 constexpr std::uint32_t kRegSz = 1;     // REG_SZ
-constexpr std::uint32_t kAccessMasks[] = {
-    0x20019,  // KEY_READ
-    0x20006,  // KEY_WRITE
-    0xF003F,  // KEY_ALL_ACCESS
-};
-constexpr int kFullAccess = 2;
+std::uint32_t AccessMask(KeyAccess access) {
+  switch (access) {
+    case KeyAccess::kRead:
+      return 0x20019;  // KEY_READ
+    case KeyAccess::kWrite:
+      return 0x20006;  // KEY_WRITE
+    case KeyAccess::kFull:
+      return 0xF003F;  // KEY_ALL_ACCESS
+  }
+  return 0;
+}
 
 struct RootName {
   const char* name;
@@ -43,9 +48,9 @@ void CRegistryKey::SetRoot(const char* root_name) {
   }
 }
 
-bool CRegistryKey::OpenKey(const char* key_path, int access_kind) {
-  if (access_kind < 0 || access_kind > 2 || root_ == 0) return false;
-  const std::uint32_t mask = kAccessMasks[access_kind];
+bool CRegistryKey::OpenKey(const char* key_path, KeyAccess access) {
+  if (root_ == 0) return false;
+  const std::uint32_t mask = AccessMask(access);
   RegKey key = 0;
   if (os_.OpenRegKey(root_, key_path, mask, &key) == 0) {
     key_ = OwnKey(os_, key);
@@ -92,7 +97,7 @@ std::int32_t StoreValueInRegistry(RegistryOs& os, const char* root_name, const c
                                   std::int32_t value, const char* text, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);
-  if (!key.OpenKey(key_path, kFullAccess)) return kKeyUnavailable;
+  if (!key.OpenKey(key_path, KeyAccess::kFull)) return kKeyUnavailable;
   bool written = false;
   if (value_kind == kValueKindDword) {
     written = key.WriteDword(value_name, value);
@@ -108,7 +113,7 @@ std::int32_t LoadValueFromRegistry(RegistryOs& os, const char* root_name, const 
                                    std::int32_t* int_out, char* text_out, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);
-  if (!key.OpenKey(key_path, kFullAccess)) return kKeyUnavailable;
+  if (!key.OpenKey(key_path, KeyAccess::kFull)) return kKeyUnavailable;
   if (value_kind == kValueKindDword) {
     const std::int32_t value = key.ReadDword(value_name);
     if (int_out != nullptr) *int_out = value;

@@ -2,22 +2,27 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
 namespace dravolin {
 namespace {
-constexpr std::uint32_t kFixedInfoBytes = 52;  // sizeof(VS_FIXEDFILEINFO)
 constexpr std::uint16_t kNeutralLanguage = 0x0000;
 constexpr std::uint16_t kEnglish = 0x0009;
 }  // namespace
 
+namespace {
+// The names of the standard strings, in VersionString order.
+constexpr const char* kStringNames[] = {"CompanyName",    "FileDescription",  "FileVersion",  "InternalName",
+                                        "LegalCopyright", "OriginalFileName", "ProductName",  "ProductVersion",
+                                        "Comments",       "LegalTrademarks",  "PrivateBuild", "SpecialBuild"};
+static_assert(std::size(kStringNames) == static_cast<std::size_t>(VersionString::kCount), "a name per string");
+}  // namespace
+
 void CFileVersionInfo::Reset() {
-  std::memset(FixedInfo, 0, sizeof FixedInfo);
-  for (std::string* s :
-       {&CompanyName, &FileDescription, &FileVersion, &InternalName, &LegalCopyright, &OriginalFileName, &ProductName,
-        &ProductVersion, &Comments, &LegalTrademarks, &PrivateBuild, &SpecialBuild})
-    s->clear();
+  std::memset(fixed_info_, 0, sizeof fixed_info_);
+  for (std::string& s : strings_) s.clear();
 }
 
 bool CFileVersionInfo::FindTranslation(const std::uint32_t* table, std::uint32_t length_bytes, std::uint16_t language,
@@ -39,25 +44,25 @@ bool CFileVersionInfo::FindTranslation(const std::uint32_t* table, std::uint32_t
   return false;
 }
 
-int CFileVersionInfo::LoadFromFile(const char* path) {
+bool CFileVersionInfo::LoadFromFile(const char* path) {
   Reset();
   std::uint32_t handle = 0;
   const std::uint32_t size = os_.VersionInfoSize(path, &handle);
-  if (size == 0) return 0;
+  if (size == 0) return false;
   std::vector<std::uint8_t> block;
   try {
     block.resize(size);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return false;
   }
-  if (!os_.VersionInfo(path, handle, size, block.data())) return 0;
+  if (!os_.VersionInfo(path, handle, size, block.data())) return false;
 
   const void* value = nullptr;
   std::uint32_t length = 0;
   if (os_.VersionQuery(block.data(), "\\", &value, &length) && length == kFixedInfoBytes)
-    std::memcpy(FixedInfo, value, kFixedInfoBytes);
+    std::memcpy(fixed_info_, value, kFixedInfoBytes);
 
-  if (!os_.VersionQuery(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4) return 1;
+  if (!os_.VersionQuery(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4) return true;
   // The table is a copy: its entries are read as 32-bit words whatever its alignment.
   std::vector<std::uint32_t> table(length / 4);
   std::memcpy(table.data(), value, table.size() * 4);
@@ -73,32 +78,15 @@ int CFileVersionInfo::LoadFromFile(const char* path) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "\\StringFileInfo\\%04X%04X\\", static_cast<unsigned>(entry & 0xFFFF),
                 static_cast<unsigned>(entry >> 16));
-  struct Named {
-    const char* name;
-    std::string* field;
-  } const strings[] = {
-      {"CompanyName", &CompanyName},
-      {"FileDescription", &FileDescription},
-      {"FileVersion", &FileVersion},
-      {"InternalName", &InternalName},
-      {"LegalCopyright", &LegalCopyright},
-      {"OriginalFileName", &OriginalFileName},
-      {"ProductName", &ProductName},
-      {"ProductVersion", &ProductVersion},
-      {"Comments", &Comments},
-      {"LegalTrademarks", &LegalTrademarks},
-      {"PrivateBuild", &PrivateBuild},
-      {"SpecialBuild", &SpecialBuild},
-  };
-  for (const Named& s : strings) {
-    const std::string query = std::string(prefix) + s.name;
+  for (std::size_t i = 0; i < std::size(kStringNames); ++i) {
+    const std::string query = std::string(prefix) + kStringNames[i];
     if (os_.VersionQuery(block.data(), query.c_str(), &value, &length) && value != nullptr) {
       // The text ends at its zero or at the reported length, whichever is first.
       const char* text = static_cast<const char*>(value);
-      s.field->assign(text, strnlen(text, length));
+      strings_[i].assign(text, strnlen(text, length));
     }
   }
-  return 1;
+  return true;
 }
 
 }  // namespace dravolin

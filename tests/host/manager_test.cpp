@@ -170,7 +170,7 @@ TEST_F(ManagerTest, AnsweringManagerGivesItsValue) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(kernel.pipe_calls, 1);
   EXPECT_EQ(kernel.elevated_starts, 0);
-  EXPECT_EQ(command.VersionChecked, 1);
+  EXPECT_EQ(command.version_checked(), 1);
 }
 
 TEST_F(ManagerTest, ServerThatIsNotTheManagerGetsNothing) {
@@ -228,7 +228,7 @@ TEST_F(ManagerTest, NewerLocalCopyLaunchesBeforeTheOnlyExchange) {
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(pipe_calls_at_launch, 0);
   EXPECT_EQ(kernel.pipe_calls, 1) << "a failed exchange is not repeated";
-  EXPECT_EQ(command.VersionChecked, 0);
+  EXPECT_EQ(command.version_checked(), 0);
 }
 
 TEST_F(ManagerTest, OptionRequestIsLaidOutByteForByte) {
@@ -298,7 +298,7 @@ class VersionInfoTest : public ManagerTest {
       r[key] = Bytes(key + 16);  // the version text names its own translation
     }
     CFileVersionInfo info(p.os.files);
-    EXPECT_EQ(info.LoadFromFile("C:\\v.exe"), 1);
+    EXPECT_EQ(info.LoadFromFile("C:\\v.exe"), true);
     return info.GetProductVersion().substr(0, 8);
   }
 };
@@ -313,19 +313,19 @@ TEST_F(VersionInfoTest, TranslationOrderOfChoice) {
 
 TEST_F(VersionInfoTest, MissingPartsLeaveFieldsEmpty) {
   CFileVersionInfo info(p.os.files);
-  EXPECT_EQ(info.LoadFromFile("C:\\none.exe"), 0);
+  EXPECT_EQ(info.LoadFromFile("C:\\none.exe"), false);
   EXPECT_EQ(info.GetProductVersion(), "");
   kernel.version_resources["c:\\short.exe"] = {{"\\", std::vector<std::uint8_t>(40, 1)},
                                                {"\\VarFileInfo\\Translation", Words({0x04B00409})},
                                                {"\\StringFileInfo\\040904B0\\CompanyName", Bytes("Halvex")}};
-  EXPECT_EQ(info.LoadFromFile("C:\\short.exe"), 1);
-  for (std::uint8_t b : info.FixedInfo) ASSERT_EQ(b, 0) << "a fixed record that is not 52 bytes is ignored";
-  EXPECT_EQ(info.CompanyName, "Halvex");
-  EXPECT_EQ(info.ProductVersion, "");
+  EXPECT_EQ(info.LoadFromFile("C:\\short.exe"), true);
+  for (std::uint8_t b : info.FixedInfo()) ASSERT_EQ(b, 0) << "a fixed record that is not 52 bytes is ignored";
+  EXPECT_EQ(info.Get(VersionString::kCompanyName), "Halvex");
+  EXPECT_EQ(info.Get(VersionString::kProductVersion), "");
   kernel.version_resources["c:\\notable.exe"] = {{"\\", std::vector<std::uint8_t>(52, 2)}};
-  EXPECT_EQ(info.LoadFromFile("C:\\notable.exe"), 1);
-  EXPECT_EQ(info.FixedInfo[51], 2);
-  EXPECT_EQ(info.CompanyName, "");
+  EXPECT_EQ(info.LoadFromFile("C:\\notable.exe"), true);
+  EXPECT_EQ(info.FixedInfo()[51], 2);
+  EXPECT_EQ(info.Get(VersionString::kCompanyName), "");
 }
 
 // Without the library's own path (unreadable, or cut by the buffer) its

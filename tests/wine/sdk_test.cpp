@@ -18,12 +18,12 @@ TEST(Sdk, EveryBinaryCarriesTheProjectVersion) {
     DWORD handle = 0;
     EXPECT_GT(GetFileVersionInfoSizeA(path.c_str(), &handle), 0U) << name;
     dravolin::CFileVersionInfo info(files);
-    ASSERT_EQ(info.LoadFromFile(path.c_str()), 1) << name;
+    ASSERT_TRUE(info.LoadFromFile(path.c_str())) << name;
     EXPECT_EQ(info.GetProductVersion(), DRAVOLIN_VERSION_STRING) << name;
-    EXPECT_EQ(info.FileVersion, DRAVOLIN_VERSION_STRING) << name;
-    EXPECT_EQ(info.ProductName, "Dravolin") << name;
+    EXPECT_EQ(info.Get(dravolin::VersionString::kFileVersion), DRAVOLIN_VERSION_STRING) << name;
+    EXPECT_EQ(info.Get(dravolin::VersionString::kProductName), "Dravolin") << name;
     VS_FIXEDFILEINFO fixed;
-    std::memcpy(&fixed, info.FixedInfo, sizeof fixed);
+    std::memcpy(&fixed, info.FixedInfo(), sizeof fixed);
     EXPECT_EQ(HIWORD(fixed.dwProductVersionMS), DRAVOLIN_VERSION_MAJOR) << name;
     EXPECT_EQ(LOWORD(fixed.dwProductVersionMS), DRAVOLIN_VERSION_MINOR) << name;
     EXPECT_EQ(HIWORD(fixed.dwProductVersionLS), DRAVOLIN_VERSION_PATCH) << name;
