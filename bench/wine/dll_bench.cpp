@@ -252,33 +252,79 @@ std::string Unique(const char* what) {
   return std::string("dll_bench.") + what + "." + std::to_string(GetCurrentProcessId());
 }
 
-}  // namespace
+void GetTickFloor() { g_sink = GetTickCount(); }
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return EchoServer(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
-  if (argc == 4 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2], std::atoi(argv[3]));
-  g_dll = LoadLibraryA("Dravolin.dll");
-  if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
+// The executable path the list rows test.
+const std::string kAppPath = "c:\\program files\\vendor\\application\\app.exe";
 
-  auto get_tick = [] { g_sink = GetTickCount(); };
-  auto q_get_flag = Export<int32_t()>("Q_GetProtectFlag");
-  auto p_get_flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
-  auto set_default = Export<int32_t(int32_t)>("SetDefaultProtect");
-  auto reset = [] { Export<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0); };
-  Export<MainSegment*()>("Q_GetShareData")();
-  std::printf("Dravolin.dll %d-bit; each ratio: the median over %d batches [lowest .. highest]\n\n",
-              static_cast<int>(sizeof(void*) * 8), kBatches);
-  std::printf("%-52s %11s %11s  %-22s %9s\n", "row", "export", "floor", "floor is", "ratio");
+// A pipe round trip's floor: the echo server of this program, started here.
+class EchoFloor {
+ public:
+  EchoFloor() : echo_(StartSelf("--echo " + Name())) {
+    for (int i = 0; i < 200 && client_.pipe == INVALID_HANDLE_VALUE; ++i) {
+      client_.pipe = CreateFileA(Name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (client_.pipe == INVALID_HANDLE_VALUE) Sleep(10);
+    }
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(client_.pipe, &mode, nullptr, nullptr);
+  }
+  ~EchoFloor() {
+    CloseHandle(client_.pipe);
+    WaitForSingleObject(echo_.hProcess, 5000);
+  }
+  EchoFloor(const EchoFloor&) = delete;
+  EchoFloor& operator=(const EchoFloor&) = delete;
+  std::function<void()> RoundTrip() {
+    return [this] { client_.RoundTrip(); };
+  }
 
-  // ---- Cached protect flags against a bare GetTickCount ----
-  q_get_flag();
-  p_get_flag(0);
-  Row("Q_GetProtectFlag (cached)", "GetTickCount", Measure([&] { q_get_flag(); }, get_tick, 200000));
-  Row("P_GetProtectFlag (cached)", "GetTickCount", Measure([&] { p_get_flag(0); }, get_tick, 200000));
+ private:
+  static std::string Name() { return "\\\\.\\pipe\\" + Unique("echo"); }
+  PROCESS_INFORMATION echo_;
+  EchoClient client_;
+};
 
-  // ---- The list tests ----
+// Live processes that wait until told to end, registered as the rows ask.
+class IdleProcesses {
+ public:
+  IdleProcesses() : stop_(CreateEventA(nullptr, TRUE, FALSE, Unique("idle").c_str())) {}
+  ~IdleProcesses() {
+    SetEvent(stop_);
+    for (const PROCESS_INFORMATION& p : processes_) WaitForSingleObject(p.hProcess, 5000);
+    CloseHandle(stop_);
+  }
+  IdleProcesses(const IdleProcesses&) = delete;
+  IdleProcesses& operator=(const IdleProcesses&) = delete;
+  // Starts processes until there are n; registers each new one with `add`.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const PROCESS_INFORMATION& p : processes_) visit(p.dwProcessId);
+  }
+  template <typename Add>
+  void GrowTo(std::size_t n, Add add) {
+    while (processes_.size() < n) {
+      processes_.push_back(StartSelf("--idle " + Unique("idle")));
+      add(processes_.back().dwProcessId);
+    }
+  }
+
+ private:
+  HANDLE stop_;
+  std::vector<PROCESS_INFORMATION> processes_;
+};
+
+// Cached protect flags against a bare GetTickCount
+void CachedFlagRows() {
+  Export<int32_t()>("Q_GetProtectFlag")();
+  Export<int32_t(int32_t)>("P_GetProtectFlag")(0);
+  Row("Q_GetProtectFlag (cached)", "GetTickCount",
+      Measure([&] { Export<int32_t()>("Q_GetProtectFlag")(); }, GetTickFloor, 200000));
+  Row("P_GetProtectFlag (cached)", "GetTickCount",
+      Measure([&] { Export<int32_t(int32_t)>("P_GetProtectFlag")(0); }, GetTickFloor, 200000));
+}
+
+// The list tests
+void ListTestRows() {
   struct List {
     const char* name;
     const char* insert;
@@ -290,11 +336,11 @@ int main(int argc, char** argv) {
                         {"IsClipboardExceptProcess", "InsertClipboardExceptProcess", "IsClipboardExceptProcess", 254},
                         {"QMVIsProtectProcess", "QMVInsertProtectProcess", "QMVIsProtectProcess", 254},
                         {"QMVIsDocumentName", "QMVInsertProtectDocumentName", "QMVIsDocumentName", 254}};
-  const std::string name = "c:\\program files\\vendor\\application\\app.exe";
+  const std::string& name = kAppPath;
   for (const List& l : lists) {
     auto test = Export<int32_t(const char*)>(l.test);
     Row((std::string(l.name) + ", empty list").c_str(), "GetTickCount",
-        Measure([&] { test(name.c_str()); }, get_tick, 100000));
+        Measure([&] { test(name.c_str()); }, GetTickFloor, 100000));
   }
   // Two floors of their own: the except list lives in the main section,
   // whose calls count themselves in and out (two interlocked operations) so
@@ -306,7 +352,7 @@ int main(int argc, char** argv) {
         Measure([&] { test(name.c_str()); },
                 [&] {
                   InterlockedIncrement(&g_in_flight);
-                  get_tick();
+                  GetTickFloor();
                   InterlockedDecrement(&g_in_flight);
                 },
                 100000));
@@ -331,18 +377,10 @@ int main(int argc, char** argv) {
           Measure([&] { test(name.c_str()); }, [&] { g_sink = scan(); }, 2000));
     }
   }
+}
 
-  // ---- Read-only queries against a 16-byte pipe round trip ----
-  const std::string pipe_name = "\\\\.\\pipe\\" + Unique("echo");
-  PROCESS_INFORMATION echo = StartSelf("--echo " + pipe_name);
-  EchoClient client;
-  for (int i = 0; i < 200 && client.pipe == INVALID_HANDLE_VALUE; ++i) {
-    client.pipe = CreateFileA(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (client.pipe == INVALID_HANDLE_VALUE) Sleep(10);
-  }
-  DWORD mode = PIPE_READMODE_MESSAGE;
-  SetNamedPipeHandleState(client.pipe, &mode, nullptr, nullptr);
-  auto round_trip = [&] { client.RoundTrip(); };
+// Read-only queries against a 16-byte pipe round trip
+void QueryRows(const std::function<void()>& round_trip) {
   static char text[4096];
   int32_t value = 0;
   auto get_piece = Export<int32_t()>("Q_GetPiece");
@@ -367,9 +405,13 @@ int main(int argc, char** argv) {
       {"Q_GetProtect(1005)", [&] { get_option(1005); }},
       {"QMVGetConfigFilePath", [&] { get_config(text); }},
       {"QMVGetPolicy(1005)", [&] { get_policy(1005, &value, text); }},
-      {"IsExceptProcess, 254 entries", [&] { is_except(name.c_str()); }},
+      {"IsExceptProcess, 254 entries", [&] { is_except(kAppPath.c_str()); }},
   };
   for (const auto& [what, call] : queries) Row(what, "pipe round trip", Measure(call, round_trip, 2000));
+}
+
+// The admin log listing against a 16-byte pipe round trip
+void AdminLogRows(const std::function<void()>& round_trip) {
   auto set_log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
                                 const char*, const int32_t*)>("SetQAdminLog");
   auto del_log = Export<int32_t(int32_t, int32_t, const char*, const char*)>("DelQAdminLog");
@@ -383,8 +425,14 @@ int main(int argc, char** argv) {
     Row(("GetQAdminLog, " + std::to_string(n) + " records of one live process").c_str(), "pipe round trip",
         Measure([&] { get_log(records, &count); }, round_trip, 500));
   }
+}
 
-  // ---- Writers against one named-mutex wait-and-release pair ----
+// Writers against one named-mutex wait-and-release pair
+void WriterRows() {
+  auto set_log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
+                                const char*, const int32_t*)>("SetQAdminLog");
+  auto del_log = Export<int32_t(int32_t, int32_t, const char*, const char*)>("DelQAdminLog");
+  const auto self = static_cast<int32_t>(GetCurrentProcessId());
   HANDLE mutex = CreateMutexA(nullptr, FALSE, Unique("mutex").c_str());
   auto lock_pair = [&] {
     WaitForSingleObject(mutex, INFINITE);
@@ -396,7 +444,7 @@ int main(int argc, char** argv) {
                                 nullptr, nullptr, nullptr);
   (void)window;
   for (int protect : {0, 1}) {
-    set_default(protect);
+    Export<int32_t(int32_t)>("SetDefaultProtect")(protect);
     Row(("AddDepend + DelDepend, DefaultProtect " + std::to_string(protect)).c_str(), "mutex wait+release",
         Measure(
             [&] {
@@ -408,7 +456,7 @@ int main(int argc, char** argv) {
   // How long the pair holds the main writer lock: the wait of another writer
   // that asks for it at random moments, by its name, on a second thread.
   for (int protect : {0, 1}) {
-    set_default(protect);
+    Export<int32_t(int32_t)>("SetDefaultProtect")(protect);
     Waiter waiter;
     HANDLE thread = CreateThread(nullptr, 0, WaiterThread, &waiter, 0, nullptr);
     const double until = Now() + 2.0;
@@ -450,20 +498,14 @@ int main(int argc, char** argv) {
             del_log(self, 99, "key", "c");
           },
           lock_pair, 300));
+}
 
-  // ---- Sweeps over live processes, and a writer's wait meanwhile ----
-  set_default(0);
-  reset();
-  Export<MainSegment*()>("Q_GetShareData")();
-  const std::string idle_event = Unique("idle");
-  HANDLE idle_stop = CreateEventA(nullptr, TRUE, FALSE, idle_event.c_str());
-  std::vector<PROCESS_INFORMATION> idle;
+// Sweeps over live processes, and a writer's wait meanwhile
+void SweepRows(IdleProcesses& idle, const std::function<void()>& round_trip) {
+  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
   auto sweep = Export<int32_t()>("Q_SetProtectFlag");
   for (int live : {0, 127, 254}) {
-    while (static_cast<int>(idle.size()) < live) {
-      idle.push_back(StartSelf("--idle " + idle_event));
-      add(idle.back().dwProcessId, 1);
-    }
+    idle.GrowTo(static_cast<std::size_t>(live), [&](DWORD pid) { add(pid, 1); });
     Row(("Q_SetProtectFlag, " + std::to_string(live) + " live processes").c_str(), "pipe round trip",
         Measure([&] { sweep(); }, round_trip, live == 0 ? 2000 : 20));
   }
@@ -487,14 +529,18 @@ int main(int argc, char** argv) {
               Human(waits[waits.size() / 2]).c_str(), Human(waits[waits.size() * 9 / 10]).c_str(),
               Human(alone).c_str());
   WaitForSingleObject(sweeper.hProcess, 5000);
+}
 
-  // ---- Many hosts asking P_GetProtectFlag(1) of 254 live processes ----
+// Many hosts asking P_GetProtectFlag(1) of 254 live processes
+void HostRows(IdleProcesses& idle) {
   // The machine sweeps the table once per second between them, so the CPU
   // the sweeps cost the machine should stay near one host's as hosts are
   // added. The sweeps' share: the machine's busy CPU per second with the
   // hosts asking in mode 1, less that of the same hosts asking in mode 0
   // (the same calls, counting without a sweep), each over 6 s.
-  for (const PROCESS_INFORMATION& p : idle) add_qmv(p.dwProcessId);
+  auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
+  idle.GrowTo(254, [](DWORD) {});
+  idle.ForEach([&](DWORD pid) { add_qmv(pid); });
   struct HostRun {
     double cpu;                 // machine CPU seconds per second
     std::vector<double> evals;  // each host's median evaluation
@@ -534,9 +580,44 @@ int main(int argc, char** argv) {
                 sweeping.cpu, counting.cpu, one_host > 0 ? sweeps / one_host : 0.0);
     std::fflush(stdout);
   }
-  SetEvent(idle_stop);
-  for (const PROCESS_INFORMATION& p : idle) WaitForSingleObject(p.hProcess, 5000);
-  CloseHandle(client.pipe);
-  WaitForSingleObject(echo.hProcess, 5000);
+}
+
+// A fresh start for the rows that register processes: no window scans, empty tables.
+void ResetState() {
+  Export<int32_t(int32_t)>("SetDefaultProtect")(0);
+  Export<void(int32_t, int32_t)>("Q_SetProtect")(1003, 0);
+  Export<MainSegment*()>("Q_GetShareData")();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return EchoServer(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2], std::atoi(argv[3]));
+  const bool hosts_only = argc == 2 && std::strcmp(argv[1], "--hosts") == 0;
+  g_dll = LoadLibraryA("Dravolin.dll");
+  if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
+  Export<MainSegment*()>("Q_GetShareData")();
+  std::printf("Dravolin.dll %d-bit; each ratio: the median over %d batches [lowest .. highest]\n\n",
+              static_cast<int>(sizeof(void*) * 8), kBatches);
+  std::printf("%-52s %11s %11s  %-22s %9s\n", "row", "export", "floor", "floor is", "ratio");
+  IdleProcesses idle;
+  if (!hosts_only) {
+    CachedFlagRows();
+    ListTestRows();
+    {
+      EchoFloor echo;
+      QueryRows(echo.RoundTrip());
+      AdminLogRows(echo.RoundTrip());
+      WriterRows();
+      ResetState();
+      SweepRows(idle, echo.RoundTrip());
+    }
+  } else {
+    ResetState();
+  }
+  HostRows(idle);
   return 0;
 }
