@@ -12,17 +12,10 @@
 #include "common/ansi_case.h"
 #include "platform/platform.h"
 #include "platform/unique_handle.h"
+#include "protect/protect_flag_cache.h"
 #include "sections/section_traits.h"
 
 namespace dravolin {
-
-// A per-process cache of a throttled query. Any thread may evaluate; the
-// fields are atomic so that racing threads at worst evaluate once more.
-struct ProtectFlagCache {
-  std::atomic<std::int32_t> cached_flag{1};
-  std::atomic<std::uint32_t> last_tick{0};
-  std::atomic<bool> evaluated{false};  // a tick of 0 is a real tick, so it cannot mean "never"
-};
 
 enum class ViewMode { kAttach, kHeldOnly };
 
@@ -87,6 +80,7 @@ class LibraryState {
   const char* OwnModulePath();
   AnsiCase& ansi_case() { return ansi_case_; }
 
+  // The throttled protect-flag queries' own per-process state (protect/).
   ProtectFlagCache protect_flag_cache;
   ProtectFlagCache qmv_protect_flag_cache;
 
