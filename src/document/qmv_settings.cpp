@@ -7,11 +7,11 @@
 namespace dravolin {
 namespace {
 
-constexpr std::int32_t kPolicyText1000 = 1000;
+constexpr std::int32_t kPolicyText1000 = kFirstPolicyCode;
 constexpr std::int32_t kPolicyValue1001 = 1001;
 constexpr std::int32_t kPolicyText1002 = 1002;
 constexpr std::int32_t kFirstValuePolicy = 1003;
-constexpr std::int32_t kLastValuePolicy = 1016;
+constexpr std::int32_t kLastValuePolicy = kLastPolicyCode;
 
 const std::int32_t* ValuePolicy(const QmvSegment& qmv, std::int32_t code) {
   if (code == kPolicyValue1001) return &qmv.Policy.Policy1001;

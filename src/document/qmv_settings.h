@@ -13,6 +13,12 @@
 
 namespace dravolin {
 
+// The policy codes: 1000 and 1002 are texts, the others integers.
+constexpr std::int32_t kFirstPolicyCode = 1000;
+constexpr std::int32_t kLastPolicyCode = 1016;
+constexpr bool IsTextPolicy(std::int32_t code) { return code == 1000 || code == 1002; }
+constexpr bool IsPolicyCode(std::int32_t code) { return code >= kFirstPolicyCode && code <= kLastPolicyCode; }
+
 std::int32_t SetQmvConfigPath(LibraryState& state, const char* path);
 std::int32_t GetQmvConfigPath(LibraryState& state, char* out);
 std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t value, const char* text);

@@ -121,7 +121,29 @@ std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* nam
   return DRAVOLIN_FAILED;
 }
 
+template <typename Layout>
+ListContents Contents(LibraryState& state, NameList which) {
+  const Layout* layout = state.Attach<Layout>();
+  if (layout == nullptr) return {};
+  const auto fields = FieldsOf(*layout, which);
+  return {fields.slots, fields.next, fields.count};
+}
+
 }  // namespace
+
+ListContents ReadList(LibraryState& state, NameList list) {
+  switch (list) {
+    case NameList::kExcept:
+      return Contents<MainSegment>(state, list);
+    case NameList::kInjectExcept:
+    case NameList::kClipboardExcept:
+      return Contents<ExceptSegment>(state, list);
+    case NameList::kQmvProtectProcess:
+    case NameList::kQmvDocumentName:
+      return Contents<QmvSegment>(state, list);
+  }
+  return {};
+}
 
 std::int32_t InsertName(LibraryState& state, NameList list, const char* name) {
   return Dispatch(state, list, Op::kInsert, name);

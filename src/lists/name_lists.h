@@ -22,6 +22,16 @@ std::int32_t InsertName(LibraryState& state, NameList list, const char* name);
 std::int32_t EraseName(LibraryState& state, NameList list, const char* name);
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name);
 
+// A list's fields as a reader sees them in this process's own views: its
+// slots (null when its section cannot be attached) and, for a cursor list,
+// its cursor and count (null for a free-slot list).
+struct ListContents {
+  const NameSlot* slots = nullptr;
+  const std::int32_t* next = nullptr;
+  const std::int32_t* count = nullptr;
+};
+ListContents ReadList(LibraryState& state, NameList list);
+
 // "???.???" and its zero: written over an erased cursor-list entry. Its
 // characters cannot occur in a file name, so it never matches a real path.
 constexpr char kErasedNameMark[8] = "???.???";

@@ -10,9 +10,9 @@
 namespace dravolin {
 namespace {
 
-constexpr std::int32_t kReset = 1003;
-constexpr std::int32_t kSwitch = 1011;
-constexpr std::int32_t kPersisted = 1012;
+constexpr std::int32_t kReset = kResetOption;
+constexpr std::int32_t kSwitch = kSwitchOption;
+constexpr std::int32_t kPersisted = kPersistedOption;
 
 struct OptionSlot {
   std::int32_t code;

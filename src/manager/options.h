@@ -8,6 +8,13 @@
 
 namespace dravolin {
 
+// The option codes, and the three that are not plain slots.
+constexpr std::int32_t kFirstOptionCode = 1000;
+constexpr std::int32_t kLastOptionCode = 1020;
+constexpr std::int32_t kResetOption = 1003;      // zero-fills the main and document-protection sections
+constexpr std::int32_t kSwitchOption = 1011;     // saves and restores 1008..1010
+constexpr std::int32_t kPersistedOption = 1012;  // kept in the registry
+
 void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value);
 // The option's value; 0 for 1003, unknown codes, and an unattachable section.
 std::int32_t GetProtectOption(LibraryState& state, std::int32_t code);

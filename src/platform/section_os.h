@@ -20,6 +20,8 @@ class SectionOs {
 
   // A named mutex with the same security as the sections.
   virtual OsHandle CreateNamedMutex(const char* name) = 0;
+  // Opens an existing named mutex to wait for and release it; 0 when none.
+  virtual OsHandle OpenNamedMutex(const char* name) = 0;
   virtual LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) = 0;
   virtual void ReleaseMutex(OsHandle mutex) = 0;
 

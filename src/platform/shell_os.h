@@ -21,6 +21,8 @@ class ShellOs {
   // Starts file elevated ("runas") with parameters and, when the system
   // hands back the process, waits for it to end. False when nothing started.
   virtual bool RunElevatedAndWait(const char* file, const char* parameters) = 0;
+  // Whether a server has made a pipe of this name (busy instances count).
+  virtual bool PipeExists(const char* name) = 0;
 
  protected:
   ~ShellOs() = default;

@@ -10,19 +10,7 @@
 namespace dravolin {
 namespace {
 
-struct SectionInfo {
-  const char* name;
-  const char* lock_name;
-  std::uint32_t size;
-};
-
-template <typename Layout>
-constexpr SectionInfo InfoOf() {
-  return {SectionTraits<Layout>::kName, SectionTraits<Layout>::kLockName, SectionTraits<Layout>::kSize};
-}
-
-constexpr SectionInfo kSections[kSectionCount] = {InfoOf<MainSegment>(), InfoOf<ExceptSegment>(), InfoOf<QmvSegment>(),
-                                                  InfoOf<AdminLogSegment>()};
+const SectionInfo (&kSections)[kSectionCount] = kSectionTable;
 
 // The longest writer holds its lock for the table writes of one operation;
 // liveness probes and window snapshots are made before it is taken. Two

@@ -31,4 +31,19 @@ DRAVOLIN_SECTION(AdminLogSegment, kAdminLogSection, ADMINLOG);
 
 #undef DRAVOLIN_SECTION
 
+// The sections by index, for code that walks all four.
+struct SectionInfo {
+  const char* name;
+  const char* lock_name;
+  std::uint32_t size;
+};
+
+template <typename Layout>
+constexpr SectionInfo InfoOf() {
+  return {SectionTraits<Layout>::kName, SectionTraits<Layout>::kLockName, SectionTraits<Layout>::kSize};
+}
+
+inline constexpr SectionInfo kSectionTable[kSectionCount] = {InfoOf<MainSegment>(), InfoOf<ExceptSegment>(),
+                                                             InfoOf<QmvSegment>(), InfoOf<AdminLogSegment>()};
+
 }  // namespace dravolin

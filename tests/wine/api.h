@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "dravolin/dravolin.h"
+#include "exports/attach_all.h"
 #include "exports/export_list.h"
 #include "harness.h"
 #include "platform/win32/win32_handles.h"
@@ -22,14 +23,7 @@ struct Api {
 #undef DRAVOLIN_EXPORT
 
   // Attaches every section, so that second views find them.
-  void AttachAll() {
-    Q_GetShareData();
-    IsInjectExceptProcess("");
-    QMVIsDocumentName("");
-    AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
-    int32_t count = 0;
-    GetQAdminLog(records, &count);
-  }
+  void AttachAll() const { dravolin::AttachAllSections(*this); }
 };
 
 // A view of a section of the test's own, opened by name: the bytes as any

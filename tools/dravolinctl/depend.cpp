@@ -54,7 +54,7 @@ void ShowWindows(Report& r) {
     const DependWindowEntry& e = main->DependWindowEntries[i];
     const int32_t kind = dravolin::Load(e.Kind);
     const uint32_t window = dravolin::Load(e.Window);
-    const bool exists = IsWindow(reinterpret_cast<HWND>(dravolin::NativeWindow(window))) != FALSE;
+    const bool exists = Lib().os().windows.IsWindow(window);
     r.BeginObject(nullptr);
     r.Field("slot", i);
     r.Field("kind", kind);

@@ -20,11 +20,6 @@ Library& Lib() {
 }
 
 namespace {
-const char* const kSectionNames[] = {DRAVOLIN_MAIN_SECTION_NAME, DRAVOLIN_EXCEPT_SECTION_NAME,
-                                     DRAVOLIN_QMV_SECTION_NAME, DRAVOLIN_ADMINLOG_SECTION_NAME};
-const char* const kLockNames[] = {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_EXCEPT_WRITER_LOCK_NAME,
-                                  DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME};
-
 template <typename Layout>
 void MendHeld(dravolin::LibraryState& state) {
   if (Layout* view = state.Attach<Layout>()) dravolin::MendSection(*view);
@@ -33,18 +28,20 @@ void MendHeld(dravolin::LibraryState& state) {
 
 bool Library::SectionExists(SectionIndex index) {
   const dravolin::UniqueOsHandle section =
-      dravolin::OwnHandle(os_.sections, os_.sections.OpenSection(kSectionNames[index]));
+      dravolin::OwnHandle(os_.sections, os_.sections.OpenSection(dravolin::kSectionTable[index].name));
   return static_cast<bool>(section);
 }
 
 std::string Library::WriterLockState(SectionIndex index) {
-  const dravolin::win32::UniqueHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kLockNames[index]));
+  dravolin::SectionOs& os = os_.sections;
+  const dravolin::UniqueOsHandle mutex =
+      dravolin::OwnHandle(os, os.OpenNamedMutex(dravolin::kSectionTable[index].lock_name));
   if (!mutex) return "free";  // no writer has made it yet
-  switch (WaitForSingleObject(mutex.get(), 0)) {
-    case WAIT_OBJECT_0:
-      ReleaseMutex(mutex.get());
+  switch (os.WaitMutex(mutex.get(), 0)) {
+    case dravolin::LockWait::kAcquired:
+      os.ReleaseMutex(mutex.get());
       return "free";
-    case WAIT_ABANDONED:
+    case dravolin::LockWait::kAbandoned:
       switch (index) {
         case dravolin::kMainSection:
           MendHeld<MainSegment>(state_);
@@ -59,7 +56,7 @@ std::string Library::WriterLockState(SectionIndex index) {
           MendHeld<AdminLogSegment>(state_);
           break;
       }
-      ReleaseMutex(mutex.get());
+      os.ReleaseMutex(mutex.get());
       return "abandoned";
     default:
       return "held";

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
+#include "lists/name_lists.h"
 #include "sections/untrusted_fields.h"
 
 namespace ctl {
@@ -11,48 +12,27 @@ namespace {
 
 struct ListOps {
   const char* name;
+  dravolin::NameList list;
   int32_t (*insert)(const char*);
   int32_t (*erase)(const char*);
   int32_t (*test)(const char*);
 };
 
 const ListOps kLists[] = {
-    {"except", InsertExceptProcess, EarseExceptProcess, IsExceptProcess},
-    {"inject", InsertInjectExceptProcess, EarseInjectExceptProcess, IsInjectExceptProcess},
-    {"clipboard", InsertClipboardExceptProcess, EarseClipboardExceptProcess, IsClipboardExceptProcess},
-    {"qmv-process", QMVInsertProtectProcess, QMVEarseProtectProcess, QMVIsProtectProcess},
-    {"qmv-document", QMVInsertProtectDocumentName, QMVEarseProtectDocumentName, QMVIsDocumentName},
+    {"except", dravolin::NameList::kExcept, InsertExceptProcess, EarseExceptProcess, IsExceptProcess},
+    {"inject", dravolin::NameList::kInjectExcept, InsertInjectExceptProcess, EarseInjectExceptProcess,
+     IsInjectExceptProcess},
+    {"clipboard", dravolin::NameList::kClipboardExcept, InsertClipboardExceptProcess, EarseClipboardExceptProcess,
+     IsClipboardExceptProcess},
+    {"qmv-process", dravolin::NameList::kQmvProtectProcess, QMVInsertProtectProcess, QMVEarseProtectProcess,
+     QMVIsProtectProcess},
+    {"qmv-document", dravolin::NameList::kQmvDocumentName, QMVInsertProtectDocumentName, QMVEarseProtectDocumentName,
+     QMVIsDocumentName},
 };
-
-// The slots of a list as the library lays them out: cursor lists up to
-// their count, free-slot lists all of them.
-struct ListView {
-  const NameSlot* slots = nullptr;
-  const int32_t* next = nullptr;
-  const int32_t* count = nullptr;
-};
-
-ListView ViewOf(const ListOps& list) {
-  list.test("");  // attaches (or creates) the list's section through the DLL
-  const std::string name = list.name;
-  if (name == "except") {
-    const MainSegment* m = Q_GetShareData();
-    return m != nullptr ? ListView{m->ExceptNames, &m->ExceptNext, &m->ExceptCount} : ListView{};
-  }
-  dravolin::LibraryState& state = Lib().state();
-  if (name == "inject" || name == "clipboard") {
-    const ExceptSegment* e = state.Attach<ExceptSegment>();
-    if (e == nullptr) return {};
-    const CursorListBlock& b = name == "inject" ? e->InjectExcept : e->ClipboardExcept;
-    return {b.Names, &b.Next, &b.Count};
-  }
-  const QmvSegment* q = state.Attach<QmvSegment>();
-  if (q == nullptr) return {};
-  return {name == "qmv-process" ? q->QmvProtectNames : q->QmvDocumentNames, nullptr, nullptr};
-}
 
 void ShowList(Report& r, const ListOps& list) {
-  const ListView v = ViewOf(list);
+  list.test("");  // attaches (or creates) the list's section, as every export does
+  const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list.list);
   r.BeginObject(list.name);
   if (v.slots == nullptr) {
     r.Flag("available", false);

@@ -23,7 +23,7 @@ void ShowManager(Report& r) {
   r.Field("installed_copy", m.installed_copy);
   r.Field("installed_version", m.installed_version);
   r.Flag("local_copy_newer", m.local_newer);
-  const bool pipe = WaitNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+  const bool pipe = Lib().os().shell.PipeExists(DRAVOLIN_MANAGER_PIPE_NAME);
   r.Flag("pipe", pipe);
   r.EndObject();
 }

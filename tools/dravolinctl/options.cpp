@@ -6,15 +6,16 @@
 #include "commands.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
+#include "manager/options.h"
 #include "manager/registry_store.h"
 
 namespace ctl {
 namespace {
 
-constexpr int32_t kReset = 1003;
-constexpr int32_t kPersisted = 1012;
+constexpr int32_t kReset = dravolin::kResetOption;
+constexpr int32_t kPersisted = dravolin::kPersistedOption;
 
-bool IsOption(int32_t code) { return code >= 1000 && code <= 1020; }
+bool IsOption(int32_t code) { return code >= dravolin::kFirstOptionCode && code <= dravolin::kLastOptionCode; }
 
 // Option 1012 as the registry holds it, read without creating the key and
 // without asking the manager (status must not start anything).
@@ -40,7 +41,7 @@ void ShowPersisted(Report& r) {
 
 void ShowOptions(Report& r) {
   r.BeginObject("options");
-  for (int32_t code = 1000; code <= 1020; ++code) {
+  for (int32_t code = dravolin::kFirstOptionCode; code <= dravolin::kLastOptionCode; ++code) {
     if (code == kReset) continue;
     if (code == kPersisted) {
       ShowPersisted(r);
@@ -92,7 +93,7 @@ int Option(const Args& a, const Options& o) {
     std::printf("reset\n");
     return kExitOk;
   }
-  if (code != kPersisted && Q_GetProtect(code) != value && code != 1011)
+  if (code != kPersisted && Q_GetProtect(code) != value && code != dravolin::kSwitchOption)
     return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the value did not stick");
   std::printf("%d set to %d\n", static_cast<int>(code), static_cast<int>(value));
   return kExitOk;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "sections/untrusted_fields.h"
@@ -10,12 +11,12 @@
 namespace ctl {
 namespace {
 
-bool IsTextPolicy(int32_t code) { return code == 1000 || code == 1002; }
-bool IsPolicy(int32_t code) { return code >= 1000 && code <= 1016; }
+using dravolin::IsTextPolicy;
+bool IsPolicy(int32_t code) { return dravolin::IsPolicyCode(code); }
 
 void ShowPolicies(Report& r) {
   r.BeginObject("policies");
-  for (int32_t code = 1000; code <= 1016; ++code) {
+  for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
     const std::string key = std::to_string(code);
     int32_t value = 0;
     char text[512] = "";

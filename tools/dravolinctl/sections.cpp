@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "dravolin/dravolin.h"
+#include "exports/attach_all.h"
 #include "library.h"
 #include "platform/win32/win32_handles.h"
 #include "sections/integrity.h"
@@ -31,14 +32,15 @@ constexpr SectionName kSectionKeys[] = {{"main", dravolin::kMainSection},
                                         {"qmv", dravolin::kQmvSection},
                                         {"adminlog", dravolin::kAdminLogSection}};
 
-void AttachAll() {
-  Q_GetShareData();
-  IsInjectExceptProcess("");
-  QMVIsDocumentName("");
-  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
-  int32_t count = 0;
-  GetQAdminLog(records, &count);
-}
+// The exports the attachment calls, as the import library binds them.
+struct BoundExports {
+  decltype(&::Q_GetShareData) Q_GetShareData = &::Q_GetShareData;
+  decltype(&::IsInjectExceptProcess) IsInjectExceptProcess = &::IsInjectExceptProcess;
+  decltype(&::QMVIsDocumentName) QMVIsDocumentName = &::QMVIsDocumentName;
+  decltype(&::GetQAdminLog) GetQAdminLog = &::GetQAdminLog;
+};
+
+void AttachAll() { dravolin::AttachAllSections(BoundExports{}); }
 
 struct CheckContext {
   Report* report;

@@ -65,7 +65,7 @@ Stats OpenStats(DWORD access) {
 void Count(volatile LONG* counter) { InterlockedIncrement(counter); }
 volatile LONG* Counter(std::int32_t& field) { return reinterpret_cast<volatile LONG*>(&field); }
 
-bool PipeExists() { return WaitNamedPipeA(DRAVOLIN_MANAGER_PIPE_NAME, 1) || GetLastError() != ERROR_FILE_NOT_FOUND; }
+bool PipeExists() { return dravolin::win32::Shell().PipeExists(DRAVOLIN_MANAGER_PIPE_NAME); }
 
 struct Server {
   SECURITY_ATTRIBUTES security{};
@@ -96,11 +96,6 @@ bool Run(const Server& server, HANDLE pipe, OVERLAPPED& io, DWORD ms, DWORD* byt
   return GetOverlappedResult(pipe, &io, bytes, FALSE) != FALSE;
 }
 
-DWORD Left(DWORD deadline) {
-  const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
-  return left > 0 ? static_cast<DWORD>(left) : 0;
-}
-
 // Reads one message within the exchange's time; a message larger than the
 // buffer is drained and reported with its true size.
 bool ReadMessage(const Server& server, HANDLE pipe, OVERLAPPED& io, unsigned char* buffer, DWORD* size) {
@@ -108,11 +103,11 @@ bool ReadMessage(const Server& server, HANDLE pipe, OVERLAPPED& io, unsigned cha
   const DWORD deadline = GetTickCount() + kExchangeMs;
   for (;;) {
     DWORD read = 0;
-    const bool whole = Run(server, pipe, io, Left(deadline), &read,
+    const bool whole = Run(server, pipe, io, dravolin::win32::Remaining(deadline), &read,
                            [&] { return ReadFile(pipe, buffer, kMessageBytes, nullptr, &io); });
     *size += read;
     if (whole) return true;
-    if (GetLastError() != ERROR_MORE_DATA || Left(deadline) == 0) return false;
+    if (GetLastError() != ERROR_MORE_DATA || dravolin::win32::Remaining(deadline) == 0) return false;
   }
 }
 

@@ -19,6 +19,7 @@ class SimSections final : public SectionOs {
   bool UnmapSection(void* base) override;
   void CloseHandle(OsHandle handle) override;
   OsHandle CreateNamedMutex(const char* name) override;
+  OsHandle OpenNamedMutex(const char* name) override;
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
   void CloseAll();  // what the end of the process does
@@ -93,6 +94,7 @@ class SimShell final : public ShellOs {
   bool TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
                     std::uint32_t reply_size, std::uint32_t wait_ms, ServerCheck accept, void* context) override;
   bool RunElevatedAndWait(const char* file, const char* parameters) override;
+  bool PipeExists(const char* name) override;
 
  private:
   SimKernel& kernel_;

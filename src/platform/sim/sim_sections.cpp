@@ -112,6 +112,14 @@ OsHandle SimSections::CreateNamedMutex(const char* name) {
   return kernel_.NewHandle(pid_, object);
 }
 
+OsHandle SimSections::OpenNamedMutex(const char* name) {
+  kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
+  auto it = kernel_.objects_.find(name);
+  if (it == kernel_.objects_.end() || it->second->type != SimKernel::Object::Type::kMutex) return 0;
+  return kernel_.NewHandle(pid_, it->second);
+}
+
 // A mutex held by another thread is waited for, up to the time-out. One
 // held by a stand-in outside the test, or by this same thread acting as
 // another process, would never be released during the wait: the wait times

@@ -13,6 +13,8 @@ bool SimShell::TransactPipe(const char* name, const void* request, std::uint32_t
   return it->second(request, request_size, reply, reply_size);
 }
 
+bool SimShell::PipeExists(const char* name) { return kernel_.pipes.count(name) != 0; }
+
 bool SimShell::RunElevatedAndWait(const char* file, const char* parameters) {
   kernel_.Hit();
   ++kernel_.elevated_starts;

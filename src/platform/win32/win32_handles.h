@@ -7,6 +7,13 @@
 
 namespace dravolin::win32 {
 
+// Milliseconds left until a GetTickCount deadline, 0 once it has passed;
+// right across the counter's wrap.
+inline DWORD Remaining(DWORD deadline) {
+  const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
 // Most kernel objects: null means none.
 struct HandleCloser {
   static HANDLE Invalid() { return nullptr; }

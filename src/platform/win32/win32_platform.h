@@ -17,6 +17,7 @@ class Sections final : public SectionOs {
   bool UnmapSection(void* base) override;
   void CloseHandle(OsHandle handle) override;
   OsHandle CreateNamedMutex(const char* name) override;
+  OsHandle OpenNamedMutex(const char* name) override;
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
 };
@@ -65,6 +66,7 @@ class Shell final : public ShellOs {
   bool TransactPipe(const char* name, const void* request, std::uint32_t request_size, void* reply,
                     std::uint32_t reply_size, std::uint32_t wait_ms, ServerCheck accept, void* context) override;
   bool RunElevatedAndWait(const char* file, const char* parameters) override;
+  bool PipeExists(const char* name) override;
 };
 
 class Files final : public FileOs {

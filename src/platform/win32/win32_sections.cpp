@@ -68,6 +68,10 @@ OsHandle Sections::CreateNamedMutex(const char* name) {
   return ToOs(CreateMutexA(security.attributes(), FALSE, name));
 }
 
+OsHandle Sections::OpenNamedMutex(const char* name) {
+  return ToOs(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name));
+}
+
 LockWait Sections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
   switch (WaitForSingleObject(H(mutex), timeout_ms)) {
     case WAIT_OBJECT_0:

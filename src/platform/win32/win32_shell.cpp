@@ -12,11 +12,6 @@ namespace dravolin::win32 {
 namespace {
 
 // Milliseconds left until deadline (a GetTickCount value), 0 once passed.
-DWORD Remaining(DWORD deadline) {
-  const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
-  return left > 0 ? static_cast<DWORD>(left) : 0;
-}
-
 // Opens the pipe, waiting for a free instance until the deadline. The
 // server may identify the caller but not impersonate it.
 UniqueFile OpenPipe(const char* name, DWORD deadline) {
@@ -127,6 +122,9 @@ ShellExecuteExFn ShellExecuteEx() {
 }
 
 }  // namespace
+
+// A busy pipe still exists: only "no such pipe" means none.
+bool Shell::PipeExists(const char* name) { return WaitNamedPipeA(name, 1) || GetLastError() != ERROR_FILE_NOT_FOUND; }
 
 bool Shell::RunElevatedAndWait(const char* file, const char* parameters) {
   const ShellExecuteExFn shell_execute = ShellExecuteEx();
