@@ -29,7 +29,7 @@ add_dependencies(wine_tests Dravolin dravolin_child NorvikMng dravolinctl)
 # language of their own: Wine takes both from LC_ALL when a process starts,
 # so each runs as a test of its own.
 gtest_discover_tests(wine_tests TEST_PREFIX "wine${DRAVOLIN_BITS}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-  TEST_FILTER "-Locale*"
+  TEST_FILTER "-Locale*:ExportTable*"
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   PROPERTIES RESOURCE_LOCK wine_sections)
 foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "LocaleGerman:de_DE.UTF-8"
@@ -41,6 +41,12 @@ foreach(locale_case "LocaleWestern:en_US.UTF-8" "LocaleJapanese:ja_JP.UTF-8" "Lo
            WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   set_tests_properties(wine${DRAVOLIN_BITS}.${suite} PROPERTIES RESOURCE_LOCK wine_sections ENVIRONMENT "LC_ALL=${lc_all}")
 endforeach()
+
+# The export table: a row for each export and each option and policy code,
+# in one process, each row reported as a test of its own.
+add_test(NAME wine${DRAVOLIN_BITS}.ExportTable COMMAND wine_tests --gtest_filter=ExportTable*
+         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+set_tests_properties(wine${DRAVOLIN_BITS}.ExportTable PROPERTIES RESOURCE_LOCK wine_sections)
 
 # The exports must be exactly the .def list, undecorated, the format this
 # bitness's, and the imports system DLLs only, without SHELL32.
