@@ -15,7 +15,7 @@ for bits in 32 64; do
   echo "== $bits-bit test program, $children writers"
   (cd "$build" && DRAVOLIN_RACE_CHILDREN=$children DRAVOLIN_STORM_ROUNDS=$rounds WINEDEBUG=-all \
      xvfb-run -a -s "-screen 0 1280x1024x24" "$build/wine-run.sh" "$build/wine_tests.exe" \
-       --gtest_filter='Concurrency.*:Killed.*:Guest.StartUpStorms*' | tr -d '\r' |
+       --gtest_filter='Races.*:Killed.*:Guest.StartUpStorms*' | tr -d '\r' |
        grep -E 'calls from|kills|rounds of|OK|FAILED')
 done
 WINEPREFIX="$root/build/wineprefix" wineserver -k 2>/dev/null || true

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dravolin/layout.h"
 
@@ -109,6 +110,15 @@ class Event {
  private:
   HANDLE handle_;
 };
+
+// The window entries recorded under a process id.
+inline std::vector<const DependWindowEntry*> EntriesOf(const MainSegment* main, uint32_t pid) {
+  std::vector<const DependWindowEntry*> out;
+  for (int i = 0; i < main->DependWindowCount && i < 100; ++i)
+    if (main->DependWindowEntries[i].Kind != 0 && main->DependWindowEntries[i].ProcessId == pid)
+      out.push_back(&main->DependWindowEntries[i]);
+  return out;
+}
 
 // A unique event name for this test process.
 inline std::string EventName(const char* what) {
