@@ -18,7 +18,7 @@ class AdminLogTest : public SimTest {
   std::vector<int> Listed() {
     AdminLogRecord* records[50];
     std::int32_t count = -1;
-    EXPECT_EQ(GetAdminLog(p.state, records, &count), 0);
+    EXPECT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK);
     std::vector<int> indices;
     for (int i = 0; i < count; ++i) indices.push_back(static_cast<int>(records[i] - log().AdminLogRecords));
     return indices;
@@ -57,7 +57,7 @@ TEST_F(AdminLogTest, SameKeyDifferingInAsciiCaseReplacesInPlace) {
 TEST_F(AdminLogTest, FullLogDropsNewRecords) {
   for (int i = 0; i < 50; ++i) Set(me(), i + 1, "k", "c");
   const std::string before(reinterpret_cast<char*>(&log()), sizeof(AdminLogSegment));
-  EXPECT_EQ(Set(me(), 999, "k", "c"), 0);
+  EXPECT_EQ(Set(me(), 999, "k", "c"), DRAVOLIN_OK);
   EXPECT_EQ(before, std::string(reinterpret_cast<char*>(&log()), sizeof(AdminLogSegment)));
 }
 
@@ -97,7 +97,7 @@ TEST_F(AdminLogTest, ListingFreesRecordsOfEndedProcessesOnly) {
 TEST_F(AdminLogTest, TextsAreBoundedAndNullsSafe) {
   const std::string huge(10000, 'h');
   ASSERT_EQ(SetAdminLog(p.state, me(), 1, {huge.c_str(), huge.c_str(), "k", huge.c_str(), "c", huge.c_str()}, nullptr),
-            0);
+            DRAVOLIN_OK);
   const AdminLogRecord& r = log().AdminLogRecords[49];
   EXPECT_EQ(std::strlen(r.LogShortText), 19u);
   EXPECT_EQ(std::strlen(r.LogMediumText), 99u);
@@ -105,22 +105,23 @@ TEST_F(AdminLogTest, TextsAreBoundedAndNullsSafe) {
   EXPECT_EQ(std::strlen(r.LogLongText), 4097u);
   EXPECT_STREQ(r.LogKeyName, "k");
 
-  EXPECT_EQ(Set(me(), 2, huge.c_str(), "c"), -1) << "a cut key would be another key";
-  EXPECT_EQ(Set(me(), 2, "k", "0123456789"), -1);
-  EXPECT_EQ(Set(me(), 2, "k", "012345678"), 0);
-  EXPECT_EQ(SetAdminLog(p.state, me(), 3, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, nullptr), 0);
+  EXPECT_EQ(Set(me(), 2, huge.c_str(), "c"), DRAVOLIN_LOG_FAILED) << "a cut key would be another key";
+  EXPECT_EQ(Set(me(), 2, "k", "0123456789"), DRAVOLIN_LOG_FAILED);
+  EXPECT_EQ(Set(me(), 2, "k", "012345678"), DRAVOLIN_OK);
+  EXPECT_EQ(SetAdminLog(p.state, me(), 3, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, nullptr),
+            DRAVOLIN_OK);
   AdminLogRecord* records[50];
   std::int32_t count = 0;
-  EXPECT_EQ(GetAdminLog(p.state, nullptr, &count), -1);
-  EXPECT_EQ(GetAdminLog(p.state, records, nullptr), -1);
+  EXPECT_EQ(GetAdminLog(p.state, nullptr, &count), DRAVOLIN_LOG_FAILED);
+  EXPECT_EQ(GetAdminLog(p.state, records, nullptr), DRAVOLIN_LOG_FAILED);
 }
 
 TEST_F(AdminLogTest, GarbageRecordsNeverMakeTheLogStepOutside) {
   std::memset(&log(), 'g', sizeof(AdminLogSegment));  // no terminators, pids 0x67676767
   for (AdminLogRecord& r : log().AdminLogRecords) r.LogPid = static_cast<std::int32_t>(p.pid());
-  EXPECT_EQ(Set(me(), 0x67676767, "gggg", "ggg"), 0);
-  EXPECT_EQ(DelAdminLog(p.state, me(), 0x67676767, "g", "g"), 0);
-  EXPECT_EQ(DelAdminLog(p.state, 0, 0x67676767, "g", "g"), 0);
+  EXPECT_EQ(Set(me(), 0x67676767, "gggg", "ggg"), DRAVOLIN_OK);
+  EXPECT_EQ(DelAdminLog(p.state, me(), 0x67676767, "g", "g"), DRAVOLIN_OK);
+  EXPECT_EQ(DelAdminLog(p.state, 0, 0x67676767, "g", "g"), DRAVOLIN_OK);
   EXPECT_EQ(Listed().size(), 50u);
 }
 
@@ -129,9 +130,9 @@ TEST_F(AdminLogTest, UnattachableLogAnswersMinusOneAndWritesNothing) {
   Process& q = Spawn();
   AdminLogRecord* records[50] = {};
   std::int32_t count = 77;
-  EXPECT_EQ(SetAdminLog(q.state, 1, 1, {}, nullptr), -1);
-  EXPECT_EQ(DelAdminLog(q.state, 1, 1, "a", "b"), -1);
-  EXPECT_EQ(GetAdminLog(q.state, records, &count), -1);
+  EXPECT_EQ(SetAdminLog(q.state, 1, 1, {}, nullptr), DRAVOLIN_LOG_FAILED);
+  EXPECT_EQ(DelAdminLog(q.state, 1, 1, "a", "b"), DRAVOLIN_LOG_FAILED);
+  EXPECT_EQ(GetAdminLog(q.state, records, &count), DRAVOLIN_LOG_FAILED);
   EXPECT_EQ(count, 77);
 }
 
@@ -140,20 +141,20 @@ TEST_F(AdminLogTest, UnattachableLogAnswersMinusOneAndWritesNothing) {
 // both forms of DelQAdminLog remove it.
 TEST_F(AdminLogTest, RecordsOfProcessIdZeroOrLessAreMatchedByTheirKey) {
   for (const std::int32_t pid : {-3, 0}) {
-    ASSERT_EQ(Set(me(), 9, "other", "x"), 0);  // record 49
-    ASSERT_EQ(Set(pid, 4, "key", "code", "first"), 0);
+    ASSERT_EQ(Set(me(), 9, "other", "x"), DRAVOLIN_OK);  // record 49
+    ASSERT_EQ(Set(pid, 4, "key", "code", "first"), DRAVOLIN_OK);
     ASSERT_EQ(log().AdminLogRecords[48].LogPid, pid);
-    ASSERT_EQ(DelAdminLog(p.state, me(), 0, nullptr, nullptr), 0);  // 49 is free again, above it
-    ASSERT_EQ(Set(pid, 4, "KEY", "CODE", "second"), 0);
+    ASSERT_EQ(DelAdminLog(p.state, me(), 0, nullptr, nullptr), DRAVOLIN_OK);  // 49 is free again, above it
+    ASSERT_EQ(Set(pid, 4, "KEY", "CODE", "second"), DRAVOLIN_OK);
     EXPECT_STREQ(log().AdminLogRecords[48].LogLongText, "second") << pid << ": replaced in place";
     EXPECT_EQ(log().AdminLogRecords[49].LogKeyNumber, 0) << pid << ": no second copy";
     EXPECT_TRUE(Listed().empty()) << pid;
 
-    ASSERT_EQ(DelAdminLog(p.state, pid, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(DelAdminLog(p.state, pid, 0, nullptr, nullptr), DRAVOLIN_OK);
     EXPECT_EQ(log().AdminLogRecords[48].LogKeyNumber, 0) << pid << ": removed with its process id";
-    ASSERT_EQ(Set(pid, 4, "key", "code"), 0);
+    ASSERT_EQ(Set(pid, 4, "key", "code"), DRAVOLIN_OK);
     ASSERT_EQ(log().AdminLogRecords[49].LogKeyNumber, 4);
-    ASSERT_EQ(DelAdminLog(p.state, -1, 4, "key", "code"), 0);
+    ASSERT_EQ(DelAdminLog(p.state, -1, 4, "key", "code"), DRAVOLIN_OK);
     EXPECT_EQ(log().AdminLogRecords[49].LogKeyNumber, 0) << pid << ": removed by its text key";
   }
 }

@@ -59,7 +59,7 @@ TEST_F(ConcurrencyTest, FirstAttachNeverErasesAPeersWrite) {
     // Paused until the opener has registered, or waits for the creator.
     while (!opener_done && kernel.blocked_waits.load() == 0) std::this_thread::yield();
   };
-  ASSERT_EQ(AddDepend(creator.state, creator.pid(), 5), 0);
+  ASSERT_EQ(AddDepend(creator.state, creator.pid(), 5), DRAVOLIN_OK);
   opener_thread.join();
   kernel.on_section_created = nullptr;
   EXPECT_EQ(opener_result, 0);
@@ -115,7 +115,7 @@ TEST_F(ConcurrencyTest, ThreadsOfOneProcessAttachOneView) {
 // released only when no call is inside it, and calls attach it again.
 TEST_F(ConcurrencyTest, CloseAgainstCallersInsideCalls) {
   Process& holder = Spawn();  // keeps the section, and so its contents, between attachments
-  ASSERT_EQ(SetPiece(holder.state, 42), 0);
+  ASSERT_EQ(SetPiece(holder.state, 42), DRAVOLIN_OK);
   Process& p = Spawn();
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
@@ -134,8 +134,8 @@ TEST_F(ConcurrencyTest, CloseAgainstCallersInsideCalls) {
 TEST_F(ConcurrencyTest, ThrottledCachesUnderThreads) {
   Process& p = Spawn();
   const std::uint32_t live = kernel.StartProcess();
-  ASSERT_EQ(AddDepend(p.state, live, 1), 0);
-  ASSERT_EQ(AddQmvDepend(p.state, live), 0);
+  ASSERT_EQ(AddDepend(p.state, live, 1), DRAVOLIN_OK);
+  ASSERT_EQ(AddQmvDepend(p.state, live), DRAVOLIN_OK);
   std::atomic<int> wrong{0};
   Together(6, [&](int i) {
     for (int n = 0; n < 300; ++n) {
@@ -153,7 +153,8 @@ TEST_F(ConcurrencyTest, ProcessesEvaluatingTogetherSweepOnce) {
   std::vector<Process*> processes;
   for (int i = 0; i < kProcesses; ++i) processes.push_back(&Spawn());
   constexpr int kRegistered = 20;
-  for (int i = 0; i < kRegistered; ++i) ASSERT_EQ(AddQmvDepend(processes[0]->state, kernel.StartProcess()), 0);
+  for (int i = 0; i < kRegistered; ++i)
+    ASSERT_EQ(AddQmvDepend(processes[0]->state, kernel.StartProcess()), DRAVOLIN_OK);
   kernel.probes = 0;
   std::atomic<int> wrong{0};
   Together(kProcesses,

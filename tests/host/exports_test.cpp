@@ -163,8 +163,8 @@ TEST_F(ExportsTest, FailedAllocationsInsideTheLibraryAreCaught) {
   const BoundInstance bound(p.state);
   const std::uint32_t pid = kernel.StartProcess();
   kernel.AddWindow(pid);
-  ASSERT_EQ(SetDefaultProtect(1), 0);
-  ASSERT_EQ(DelDepend(pid, 1), 0);  // the writer lock exists now: only the snapshot allocates
+  ASSERT_EQ(SetDefaultProtect(1), DRAVOLIN_OK);
+  ASSERT_EQ(DelDepend(pid, 1), DRAVOLIN_OK);  // the writer lock exists now: only the snapshot allocates
   kernel.refused_keys.insert("HKLM\\software\\halvex\\vantaline");  // 1012 goes to the manager path
   kernel.files.insert("c:\\program files\\dravolin\\norvikmng.exe");
   std::int32_t added = -1;
@@ -223,7 +223,7 @@ TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
   kernel.EndProcess(ended);
   const std::uint32_t live = kernel.StartProcess();
   for (int i = 0; i < 3; ++i) kernel.DestroyWindow(kernel.AddWindow(live));
-  ASSERT_EQ(SetDefaultProtect(1), 0);
+  ASSERT_EQ(SetDefaultProtect(1), DRAVOLIN_OK);
   for (int pass = 0; pass < 2; ++pass) {
     const WindowHandle window = kernel.AddWindow(live);
     AddDependHwnd(reinterpret_cast<void*>(static_cast<std::uintptr_t>(kernel.AddWindow(live))));
@@ -247,7 +247,7 @@ TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
 TEST_F(ExportsTest, NoAllocationAfterAttachment) {
   Process& p = Spawn();
   const BoundInstance bound(p.state);
-  ASSERT_EQ(SetDefaultProtect(0), 0);  // the window snapshot may allocate; it is not measured here
+  ASSERT_EQ(SetDefaultProtect(0), DRAVOLIN_OK);  // the window snapshot may allocate; it is not measured here
   std::vector<std::uint32_t> pids;
   for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) pids.push_back(kernel.StartProcess());
   const WindowHandle window = kernel.AddWindow(pids[0]);

@@ -58,9 +58,10 @@ TEST_F(FaultsTest, RefusedOpenCountsAsAliveInEverySweep) {
   const std::uint32_t refused = kernel.StartProcess();
   const std::uint32_t ended = kernel.StartProcess();
   for (const std::uint32_t pid : {refused, ended}) {
-    ASSERT_EQ(AddDepend(p.state, pid, 1), 0);
-    ASSERT_EQ(AddQmvDepend(p.state, pid), 0);
-    ASSERT_EQ(SetAdminLog(p.state, static_cast<std::int32_t>(pid), 1, {"s", "m", "k", "n", "c", "l"}, nullptr), 0);
+    ASSERT_EQ(AddDepend(p.state, pid, 1), DRAVOLIN_OK);
+    ASSERT_EQ(AddQmvDepend(p.state, pid), DRAVOLIN_OK);
+    ASSERT_EQ(SetAdminLog(p.state, static_cast<std::int32_t>(pid), 1, {"s", "m", "k", "n", "c", "l"}, nullptr),
+              DRAVOLIN_OK);
   }
   kernel.EndProcess(refused);
   kernel.EndProcess(ended);
@@ -70,7 +71,7 @@ TEST_F(FaultsTest, RefusedOpenCountsAsAliveInEverySweep) {
   EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1);
   AdminLogRecord* records[50];
   std::int32_t count = 0;
-  ASSERT_EQ(GetAdminLog(p.state, records, &count), 0);
+  ASSERT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(static_cast<std::uint32_t>(records[0]->LogPid), refused);
   const MainSegment& main = *p.state.Attach<MainSegment>();
@@ -90,7 +91,7 @@ TEST_F(FaultsTest, SweepsProbeEachIdOnceAndLockOnlyToFree) {
   kernel.probes = 0;
   AdminLogRecord* records[50];
   std::int32_t count = 0;
-  EXPECT_EQ(GetAdminLog(p.state, records, &count), 0);
+  EXPECT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(kernel.probes, 1) << "five records of one process: one probe";
   EXPECT_EQ(SetProtectFlag(p.state), 1) << "nothing to free: the held lock is never needed";
@@ -105,7 +106,7 @@ TEST_F(FaultsTest, AdminLogListsWithoutTheCleanupWhenItsLockIsHeld) {
   kernel.HoldMutexElsewhere(DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME);
   AdminLogRecord* records[50];
   std::int32_t count = 0;
-  ASSERT_EQ(GetAdminLog(p.state, records, &count), 0) << "the listing is the job";
+  ASSERT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK) << "the listing is the job";
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(records[0]->LogKeyName, "live");
   EXPECT_EQ(p.state.Attach<AdminLogSegment>()->AdminLogRecords[48].LogPid, static_cast<std::int32_t>(gone))
@@ -121,7 +122,7 @@ TEST_F(FaultsTest, EveryExportAttachesBeforeItRefusesItsArguments) {
   EXPECT_NE(q.state.Held<MainSegment>(), nullptr) << "the refused text still attached the section";
   const WindowHandle w = kernel.AddWindow(q.pid());
   AddDependHwnd(p.state, w);
-  EXPECT_EQ(DelDependHwnd(q.state, w), 0);
+  EXPECT_EQ(DelDependHwnd(q.state, w), DRAVOLIN_OK);
   EXPECT_EQ(p.state.Attach<MainSegment>()->DependWindowEntries[0].Kind, 0) << "removed through the held view";
 }
 
@@ -130,8 +131,8 @@ TEST_F(FaultsTest, EveryExportAttachesBeforeItRefusesItsArguments) {
 TEST_F(FaultsTest, AbandonedLockIsMendedBeforeTheNextWrite) {
   Process& victim = Spawn();
   const std::uint32_t live = kernel.StartProcess();
-  ASSERT_EQ(AddDepend(p.state, live, 5), 0);
-  ASSERT_EQ(InsertName(p.state, NameList::kExcept, "kept.exe"), 0);
+  ASSERT_EQ(AddDepend(p.state, live, 5), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(p.state, NameList::kExcept, "kept.exe"), DRAVOLIN_OK);
   {
     SectionWriter<MainSegment> w(victim.state);
     ASSERT_TRUE(w);
@@ -143,7 +144,7 @@ TEST_F(FaultsTest, AbandonedLockIsMendedBeforeTheNextWrite) {
     kernel.EndProcess(victim.pid());  // dies holding the lock
   }
   ASSERT_GT(InspectSection(*p.state.Attach<MainSegment>(), false), 0);
-  EXPECT_EQ(SetImagePath(p.state, "C:\\after.png"), 0);
+  EXPECT_EQ(SetImagePath(p.state, "C:\\after.png"), DRAVOLIN_OK);
   const MainSegment& m = *p.state.Attach<MainSegment>();
   EXPECT_EQ(InspectSection(*p.state.Attach<MainSegment>(), false), 0) << "every invariant holds again";
   EXPECT_EQ(m.DependKeyRows[7][3], 0);
@@ -189,7 +190,7 @@ TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
 // view to that call, which releases it as it leaves.
 TEST_F(FaultsTest, CloseWhileACallIsInFlightReleasesWhenItLeaves) {
   Process& holder = Spawn();  // keeps the section alive
-  ASSERT_EQ(SetPiece(holder.state, 3), 0);
+  ASSERT_EQ(SetPiece(holder.state, 3), DRAVOLIN_OK);
   {
     const SectionView<MainSegment> in_flight(p.state);
     ASSERT_TRUE(in_flight);

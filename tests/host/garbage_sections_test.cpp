@@ -43,11 +43,11 @@ TEST_F(GarbageSectionsTest, EveryOperationStaysInsideItsFields) {
     auto policy_text = std::make_unique<char[]>(512);
     auto policy_short = std::make_unique<char[]>(260);
     std::int32_t value = 0;
-    EXPECT_EQ(GetQmvConfigPath(p.state, config.get()), 0);
+    EXPECT_EQ(GetQmvConfigPath(p.state, config.get()), DRAVOLIN_OK);
     EXPECT_LT(std::strlen(config.get()), 2048u);
-    EXPECT_EQ(GetQmvPolicy(p.state, 1000, &value, policy_text.get()), 0);
-    EXPECT_EQ(GetQmvPolicy(p.state, 1002, &value, policy_short.get()), 0);
-    EXPECT_EQ(GetQmvPolicy(p.state, 1009, &value, nullptr), 0);
+    EXPECT_EQ(GetQmvPolicy(p.state, 1000, &value, policy_text.get()), DRAVOLIN_OK);
+    EXPECT_EQ(GetQmvPolicy(p.state, 1002, &value, policy_short.get()), DRAVOLIN_OK);
+    EXPECT_EQ(GetQmvPolicy(p.state, 1009, &value, nullptr), DRAVOLIN_OK);
     SetQmvConfigPath(p.state, "C:\\qmv.ini");
     SetQmvPolicy(p.state, 1000, 0, "text");
     SetQmvPolicy(p.state, 1004, 4, nullptr);
@@ -59,7 +59,7 @@ TEST_F(GarbageSectionsTest, EveryOperationStaysInsideItsFields) {
     std::int32_t count = -1;
     SetAdminLog(p.state, static_cast<std::int32_t>(p.pid()), 1, {"s", "m", "k", "n", "c", "l"}, nullptr);
     DelAdminLog(p.state, 0, 1, "k", "c");
-    EXPECT_EQ(GetAdminLog(p.state, records, &count), 0);
+    EXPECT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK);
     EXPECT_GE(count, 0);
     EXPECT_LE(count, 50);
 

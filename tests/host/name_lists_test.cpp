@@ -67,63 +67,63 @@ class NameListTest : public SimTest, public ::testing::WithParamInterface<ListCa
 };
 
 TEST_P(NameListTest, FreshListListsNothing) {
-  EXPECT_EQ(Test("C:\\x.exe"), 1);
-  EXPECT_EQ(Erase("x"), 0);
+  EXPECT_EQ(Test("C:\\x.exe"), DRAVOLIN_NOT_LISTED);
+  EXPECT_EQ(Erase("x"), DRAVOLIN_OK);
 }
 
 TEST_P(NameListTest, InsertTestErase) {
-  ASSERT_EQ(Insert("Notepad.exe"), 0);
-  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), 0);
-  EXPECT_EQ(Test("notepad"), 1);
-  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), 0);
-  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), 1);
+  ASSERT_EQ(Insert("Notepad.exe"), DRAVOLIN_OK);
+  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_LISTED);
+  EXPECT_EQ(Test("notepad"), DRAVOLIN_NOT_LISTED);
+  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), DRAVOLIN_OK);
+  EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_P(NameListTest, DuplicatesAreRefusedInOneDirectionOnly) {
-  ASSERT_EQ(Insert("app"), 0);
-  ASSERT_EQ(Insert("myapp.exe"), 0);  // already covered by "app": stores nothing
-  ASSERT_EQ(Erase("app"), 0);
-  EXPECT_EQ(Test("myapp.exe"), 1) << "myapp.exe was never stored";
-  ASSERT_EQ(Insert("myapp.exe"), 0);
-  ASSERT_EQ(Insert("app"), 0);  // occurs inside an entry, but is stored
-  ASSERT_EQ(Erase("myapp.exe"), 0);
-  EXPECT_EQ(Test("app"), 0);
+  ASSERT_EQ(Insert("app"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("myapp.exe"), DRAVOLIN_OK);  // already covered by "app": stores nothing
+  ASSERT_EQ(Erase("app"), DRAVOLIN_OK);
+  EXPECT_EQ(Test("myapp.exe"), DRAVOLIN_NOT_LISTED) << "myapp.exe was never stored";
+  ASSERT_EQ(Insert("myapp.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("app"), DRAVOLIN_OK);  // occurs inside an entry, but is stored
+  ASSERT_EQ(Erase("myapp.exe"), DRAVOLIN_OK);
+  EXPECT_EQ(Test("app"), DRAVOLIN_LISTED);
 }
 
 TEST_P(NameListTest, NamesThatDoNotFitASlotAreRefused) {
   const std::string longest(259, 'n');
-  EXPECT_EQ(Insert(longest), 0);
-  EXPECT_EQ(Test(longest), 0);
+  EXPECT_EQ(Insert(longest), DRAVOLIN_OK);
+  EXPECT_EQ(Test(longest), DRAVOLIN_LISTED);
   const std::string too_long(260, 'm');
-  EXPECT_EQ(Insert(too_long), 1);
-  EXPECT_EQ(Test(too_long), 1);
-  EXPECT_EQ(Test(too_long + "x"), 1);
+  EXPECT_EQ(Insert(too_long), DRAVOLIN_FAILED);
+  EXPECT_EQ(Test(too_long), DRAVOLIN_NOT_LISTED);
+  EXPECT_EQ(Test(too_long + "x"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_P(NameListTest, NullNameIsTheEmptyText) {
-  ASSERT_EQ(Insert("kept"), 0);
-  EXPECT_EQ(IsNameListed(p.state, list(), nullptr), 1);
-  EXPECT_EQ(EraseName(p.state, list(), nullptr), 0);
-  EXPECT_EQ(InsertName(p.state, list(), nullptr), 0);
-  EXPECT_EQ(Test("kept"), 0);
+  ASSERT_EQ(Insert("kept"), DRAVOLIN_OK);
+  EXPECT_EQ(IsNameListed(p.state, list(), nullptr), DRAVOLIN_NOT_LISTED);
+  EXPECT_EQ(EraseName(p.state, list(), nullptr), DRAVOLIN_OK);
+  EXPECT_EQ(InsertName(p.state, list(), nullptr), DRAVOLIN_OK);
+  EXPECT_EQ(Test("kept"), DRAVOLIN_LISTED);
 }
 
 TEST_P(NameListTest, CapacityAndReuse) {
   if (GetParam().cursor) {
-    for (int i = 0; i < 254; ++i) ASSERT_EQ(Insert(Unique(i)), 0);
-    EXPECT_EQ(Test(Unique(253)), 0);
-    EXPECT_EQ(Test(Unique(0)), 0);
-    ASSERT_EQ(Insert(Unique(254)), 0);  // overwrites slot 0, the oldest
-    EXPECT_EQ(Test(Unique(0)), 1);
-    EXPECT_EQ(Test(Unique(254)), 0);
+    for (int i = 0; i < 254; ++i) ASSERT_EQ(Insert(Unique(i)), DRAVOLIN_OK);
+    EXPECT_EQ(Test(Unique(253)), DRAVOLIN_LISTED);
+    EXPECT_EQ(Test(Unique(0)), DRAVOLIN_LISTED);
+    ASSERT_EQ(Insert(Unique(254)), DRAVOLIN_OK);  // overwrites slot 0, the oldest
+    EXPECT_EQ(Test(Unique(0)), DRAVOLIN_NOT_LISTED);
+    EXPECT_EQ(Test(Unique(254)), DRAVOLIN_LISTED);
   } else {
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(Insert(Unique(i)), 0);
-    EXPECT_EQ(Insert(Unique(999)), 2);
-    EXPECT_EQ(Insert(""), 2);
-    ASSERT_EQ(Erase(Unique(17)), 0);
-    EXPECT_EQ(Insert(Unique(999)), 0);
-    EXPECT_EQ(Test(Unique(999)), 0);
-    EXPECT_EQ(Insert(Unique(1000)), 2);
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(Insert(Unique(i)), DRAVOLIN_OK);
+    EXPECT_EQ(Insert(Unique(999)), DRAVOLIN_LIST_FULL);
+    EXPECT_EQ(Insert(""), DRAVOLIN_LIST_FULL);
+    ASSERT_EQ(Erase(Unique(17)), DRAVOLIN_OK);
+    EXPECT_EQ(Insert(Unique(999)), DRAVOLIN_OK);
+    EXPECT_EQ(Test(Unique(999)), DRAVOLIN_LISTED);
+    EXPECT_EQ(Insert(Unique(1000)), DRAVOLIN_LIST_FULL);
   }
 }
 
@@ -138,12 +138,12 @@ class CursorListTest : public SimTest {
 };
 
 TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
-  ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), 0);
+  ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), DRAVOLIN_OK);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ex());
   EXPECT_EQ(std::memcmp(bytes + 8, "abcde", 6), 0);
   EXPECT_EQ(ex().InjectExcept.Next, 1);
   EXPECT_EQ(ex().InjectExcept.Count, 1);
-  ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), 0);
+  ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), DRAVOLIN_OK);
   EXPECT_EQ(std::memcmp(bytes + 98316, "abcde", 6), 0);
   EXPECT_EQ(ex().ClipboardExcept.Next, 1);
   EXPECT_EQ(ex().ClipboardExcept.Count, 1);
@@ -151,10 +151,10 @@ TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
 
 TEST_F(CursorListTest, EraseMarksOnlyTheFirstMatchAndKeepsItsPosition) {
   for (const char* n : {"a1", "b2", "foo", "c3", "d4", "tools"}) InsertName(p.state, NameList::kExcept, n);
-  ASSERT_EQ(EraseName(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), 0);
+  ASSERT_EQ(EraseName(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), DRAVOLIN_OK);
   EXPECT_STREQ(main().ExceptNames[2].Text, "???.???");
   EXPECT_STREQ(main().ExceptNames[5].Text, "tools");
-  EXPECT_EQ(IsNameListed(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), 0);
+  EXPECT_EQ(IsNameListed(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), DRAVOLIN_LISTED);
   EXPECT_EQ(main().ExceptNext, 6);
   EXPECT_EQ(main().ExceptCount, 6);
   InsertName(p.state, NameList::kExcept, "next");
@@ -165,7 +165,7 @@ TEST_F(CursorListTest, EmptyInsertBlanksTheSlotAtTheCursor) {
   InsertName(p.state, NameList::kClipboardExcept, "");
   EXPECT_EQ(ex().ClipboardExcept.Next, 1);
   EXPECT_EQ(ex().ClipboardExcept.Count, 1);
-  EXPECT_EQ(IsNameListed(p.state, NameList::kClipboardExcept, "x"), 1);
+  EXPECT_EQ(IsNameListed(p.state, NameList::kClipboardExcept, "x"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_F(CursorListTest, WrapKeepsCountAt254AndNeverTouchesTheLastSlot) {
@@ -174,7 +174,8 @@ TEST_F(CursorListTest, WrapKeepsCountAt254AndNeverTouchesTheLastSlot) {
   EXPECT_EQ(ex().InjectExcept.Count, 254);
   EXPECT_EQ(ex().InjectExcept.Next, 600 % 254);
   EXPECT_EQ(ex().InjectExcept.Names[254].Text[0], 'Z');
-  EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "ZZZ"), 1) << "the last slot is never tested";
+  EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "ZZZ"), DRAVOLIN_NOT_LISTED)
+      << "the last slot is never tested";
 }
 
 // A foreign writer can put anything into the sections: every list operation
@@ -197,7 +198,7 @@ TEST_F(CursorListTest, GarbageSectionsNeverMakeTheListsStepOutside) {
       EraseName(p.state, l.list, "QQQQ");
       if (l.cursor) {
         EXPECT_EQ(inserted, 0);
-        EXPECT_EQ(IsNameListed(p.state, l.list, "inserted.exe"), 0) << l.name << " value " << bad;
+        EXPECT_EQ(IsNameListed(p.state, l.list, "inserted.exe"), DRAVOLIN_LISTED) << l.name << " value " << bad;
       } else {
         EXPECT_EQ(inserted, 2) << "every garbage slot is taken";
       }

@@ -55,7 +55,7 @@ TEST_F(OptionsTest, ResetZeroesMainAndQmvButNotTheOthers) {
   const auto* q = reinterpret_cast<const std::uint8_t*>(p.state.Attach<QmvSegment>());
   for (std::size_t i = 0; i < sizeof(QmvSegment); ++i) ASSERT_EQ(q[i], 0) << i;
   EXPECT_EQ(main().DefaultProtect, 0) << "0 after a reset, not the 1 of creation";
-  EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "kept.exe"), 0);
+  EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "kept.exe"), DRAVOLIN_LISTED);
 }
 
 TEST_F(OptionsTest, SwitchSavesAndRestores) {

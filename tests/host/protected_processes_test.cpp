@@ -51,16 +51,16 @@ class ProtectedProcessesTest : public SimTest {
 };
 
 TEST_F(ProtectedProcessesTest, KeyZeroIsStoredAsOne) {
-  ASSERT_EQ(AddDepend(p.state, pid, 0), 0);
+  ASSERT_EQ(AddDepend(p.state, pid, 0), DRAVOLIN_OK);
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{1}));
-  EXPECT_EQ(DelDepend(p.state, pid, 1), 0);
+  EXPECT_EQ(DelDepend(p.state, pid, 1), DRAVOLIN_OK);
   EXPECT_EQ(SlotOf(pid), -1);
 }
 
 TEST_F(ProtectedProcessesTest, KeysAreASetPerProcess) {
   AddDepend(p.state, pid, 5);
   AddDepend(p.state, pid, 5);
-  EXPECT_EQ(DelDepend(p.state, pid, 5), 0) << "no reference counts";
+  EXPECT_EQ(DelDepend(p.state, pid, 5), DRAVOLIN_OK) << "no reference counts";
 
   AddDepend(p.state, pid, 5);
   AddDepend(p.state, pid, 9);
@@ -69,7 +69,7 @@ TEST_F(ProtectedProcessesTest, KeysAreASetPerProcess) {
   EXPECT_EQ(DelDepend(p.state, pid, 7), 1) << "a key it does not hold";
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{9}));
   const int slot = SlotOf(pid);
-  EXPECT_EQ(DelDepend(p.state, pid, 0), 0) << "key 0 removes everything";
+  EXPECT_EQ(DelDepend(p.state, pid, 0), DRAVOLIN_OK) << "key 0 removes everything";
   for (std::int32_t k : main().DependKeyRows[slot]) ASSERT_EQ(k, 0);
   ExpectInvariants();
 }
@@ -90,7 +90,7 @@ TEST_F(ProtectedProcessesTest, DelDependOfAnUnregisteredIdStillRemovesItsWindows
   EXPECT_EQ(main().DependWindowEntries[0].Window, w);
   main().ProtectPids[SlotOf(pid)] = 0;  // gone from the table behind our back
   std::memset(main().DependKeyRows, 0, sizeof main().DependKeyRows);
-  EXPECT_EQ(DelDepend(p.state, pid, 3), 0);
+  EXPECT_EQ(DelDepend(p.state, pid, 3), DRAVOLIN_OK);
   EXPECT_EQ(main().DependWindowEntries[0].Kind, 0);
 }
 
@@ -112,15 +112,15 @@ TEST_F(ProtectedProcessesTest, DefaultProtectDecidesWhetherTheWindowIsRecorded) 
 TEST_F(ProtectedProcessesTest, FullTablesChangeNothing) {
   for (int i = 0; i < 255; ++i) AddDepend(p.state, 5000 + i, 1);
   const std::string before(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
-  EXPECT_EQ(AddDepend(p.state, 99, 1), 0);
-  EXPECT_EQ(AddDepend(p.state, 0, 1), 0);
-  EXPECT_EQ(DelDepend(p.state, 0, 0), 0);
+  EXPECT_EQ(AddDepend(p.state, 99, 1), DRAVOLIN_OK);
+  EXPECT_EQ(AddDepend(p.state, 0, 1), DRAVOLIN_OK);
+  EXPECT_EQ(DelDepend(p.state, 0, 0), DRAVOLIN_OK);
   EXPECT_EQ(before, std::string(reinterpret_cast<char*>(&main()), sizeof(MainSegment)));
 
   DelDepend(p.state, 5000, 0);
   for (int k = 1; k <= 255; ++k) AddDepend(p.state, pid, k);
   const std::string full_row(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
-  EXPECT_EQ(AddDepend(p.state, pid, 256), 0);
+  EXPECT_EQ(AddDepend(p.state, pid, 256), DRAVOLIN_OK);
   EXPECT_EQ(full_row, std::string(reinterpret_cast<char*>(&main()), sizeof(MainSegment)));
   ExpectInvariants();
 }
@@ -177,7 +177,7 @@ TEST_F(ProtectedProcessesTest, ExceptListedExecutableIsNeverProtected) {
 TEST_F(ProtectedProcessesTest, UnattachableSectionAnswersOneAndCachesIt) {
   kernel.CreateForeignObject(DRAVOLIN_MAIN_SECTION_NAME);
   Process& q = Spawn();
-  EXPECT_EQ(AddDepend(q.state, 5, 1), 1);
+  EXPECT_EQ(AddDepend(q.state, 5, 1), DRAVOLIN_FAILED);
   EXPECT_EQ(DelDepend(q.state, 5, 1), 1);
   EXPECT_EQ(SetProtectFlag(q.state), 1);
   EXPECT_EQ(GetProtectCount(q.state), 1);
@@ -186,9 +186,9 @@ TEST_F(ProtectedProcessesTest, UnattachableSectionAnswersOneAndCachesIt) {
 
 TEST_F(ProtectedProcessesTest, GarbageTablesAreRepairedWhereTheyAreWritten) {
   std::memset(main().DependKeyRows, 0x42, sizeof main().DependKeyRows);  // free slots with keys
-  ASSERT_EQ(AddDepend(p.state, pid, 7), 0);
+  ASSERT_EQ(AddDepend(p.state, pid, 7), DRAVOLIN_OK);
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{7})) << "the taken slot's row was cleared first";
-  EXPECT_EQ(DelDepend(p.state, pid, 7), 0);
+  EXPECT_EQ(DelDepend(p.state, pid, 7), DRAVOLIN_OK);
   for (std::int32_t k : main().DependKeyRows[0]) ASSERT_EQ(k, 0);
 }
 
@@ -196,8 +196,8 @@ TEST_F(ProtectedProcessesTest, GarbageTablesAreRepairedWhereTheyAreWritten) {
 // system gives it, cut to 2,047 characters: an entry before the cut matches.
 TEST_F(ProtectedProcessesTest, CutExecutablePathIsTestedAsItIs) {
   Process& host = Spawn("C:\\VendorX\\" + std::string(2430, 'p') + "\\app.exe");
-  ASSERT_EQ(AddDepend(p.state, p.pid(), 1), 0);
-  ASSERT_EQ(InsertName(host.state, NameList::kExcept, "c:\\vendorx\\"), 0);
+  ASSERT_EQ(AddDepend(p.state, p.pid(), 1), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(host.state, NameList::kExcept, "c:\\vendorx\\"), DRAVOLIN_OK);
   EXPECT_EQ(GetProtectFlag(host.state), 0);
   EXPECT_EQ(std::strlen(host.state.OwnModulePath()), 2047U);
 }

@@ -16,12 +16,12 @@ class QmvTest : public SimTest {
 
 TEST_F(QmvTest, FreshSettingsReadEmptyAndZero) {
   char text[512] = "junk";
-  ASSERT_EQ(GetQmvConfigPath(p.state, text), 0);
+  ASSERT_EQ(GetQmvConfigPath(p.state, text), DRAVOLIN_OK);
   EXPECT_STREQ(text, "");
   for (std::int32_t code = 1000; code <= 1016; ++code) {
     std::int32_t value = 99;
     std::strcpy(text, "junk");
-    ASSERT_EQ(GetQmvPolicy(p.state, code, &value, text), 0);
+    ASSERT_EQ(GetQmvPolicy(p.state, code, &value, text), DRAVOLIN_OK);
     if (code == 1000 || code == 1002)
       EXPECT_STREQ(text, "");
     else
@@ -36,7 +36,7 @@ TEST_F(QmvTest, PolicyTextLimits) {
     std::int32_t result;
   } cases[] = {{1000, 511, 0}, {1000, 512, -100}, {1002, 259, 0}, {1002, 260, -101}};
   for (const Case& c : cases) {
-    ASSERT_EQ(SetQmvPolicy(p.state, c.code, 0, "previous"), 0);
+    ASSERT_EQ(SetQmvPolicy(p.state, c.code, 0, "previous"), DRAVOLIN_OK);
     const std::string text(c.length, 'p');
     EXPECT_EQ(SetQmvPolicy(p.state, c.code, 0, text.c_str()), c.result) << c.code << "/" << c.length;
     char out[512];
@@ -47,8 +47,8 @@ TEST_F(QmvTest, PolicyTextLimits) {
 
 TEST_F(QmvTest, IntegerPoliciesChangeExactlyTheirWord) {
   const std::string before(reinterpret_cast<char*>(&qmv()), sizeof(QmvSegment));
-  ASSERT_EQ(SetQmvPolicy(p.state, 1003, 5, nullptr), 0);
-  ASSERT_EQ(SetQmvPolicy(p.state, 1016, -7, nullptr), 0);
+  ASSERT_EQ(SetQmvPolicy(p.state, 1003, 5, nullptr), DRAVOLIN_OK);
+  ASSERT_EQ(SetQmvPolicy(p.state, 1016, -7, nullptr), DRAVOLIN_OK);
   const std::string after(reinterpret_cast<char*>(&qmv()), sizeof(QmvSegment));
   for (std::size_t i = 0; i < before.size(); ++i) {
     if ((i >= 136444 && i < 136448) || (i >= 136496 && i < 136500)) continue;
@@ -56,7 +56,7 @@ TEST_F(QmvTest, IntegerPoliciesChangeExactlyTheirWord) {
   }
   std::int32_t value = 0;
   char untouched[512] = "untouched";
-  ASSERT_EQ(GetQmvPolicy(p.state, 1016, &value, untouched), 0);
+  ASSERT_EQ(GetQmvPolicy(p.state, 1016, &value, untouched), DRAVOLIN_OK);
   EXPECT_EQ(value, -7);
   EXPECT_STREQ(untouched, "untouched");
 }
@@ -64,10 +64,10 @@ TEST_F(QmvTest, IntegerPoliciesChangeExactlyTheirWord) {
 TEST_F(QmvTest, CodesWithoutAFieldTouchNothing) {
   const std::string before(reinterpret_cast<char*>(&qmv()), sizeof(QmvSegment));
   for (std::int32_t code : {999, 1017, -1, INT32_MAX}) {
-    EXPECT_EQ(SetQmvPolicy(p.state, code, 5, "text"), 0);
+    EXPECT_EQ(SetQmvPolicy(p.state, code, 5, "text"), DRAVOLIN_OK);
     std::int32_t value = 42;
     char text[8] = "same";
-    EXPECT_EQ(GetQmvPolicy(p.state, code, &value, text), 0);
+    EXPECT_EQ(GetQmvPolicy(p.state, code, &value, text), DRAVOLIN_OK);
     EXPECT_EQ(value, 42);
     EXPECT_STREQ(text, "same");
   }
@@ -75,18 +75,18 @@ TEST_F(QmvTest, CodesWithoutAFieldTouchNothing) {
 }
 
 TEST_F(QmvTest, NullPointersAndOverLongPathAreRefused) {
-  ASSERT_EQ(SetQmvConfigPath(p.state, "C:\\qmv.ini"), 0);
-  EXPECT_EQ(SetQmvConfigPath(p.state, nullptr), 1);
-  EXPECT_EQ(SetQmvConfigPath(p.state, std::string(2048, 'c').c_str()), 1);
-  EXPECT_EQ(GetQmvConfigPath(p.state, nullptr), 1);
-  EXPECT_EQ(SetQmvPolicy(p.state, 1000, 0, nullptr), 1);
-  EXPECT_EQ(SetQmvPolicy(p.state, 1002, 0, nullptr), 1);
-  EXPECT_EQ(GetQmvPolicy(p.state, 1000, nullptr, nullptr), 1);
-  EXPECT_EQ(GetQmvPolicy(p.state, 1005, nullptr, nullptr), 1);
+  ASSERT_EQ(SetQmvConfigPath(p.state, "C:\\qmv.ini"), DRAVOLIN_OK);
+  EXPECT_EQ(SetQmvConfigPath(p.state, nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetQmvConfigPath(p.state, std::string(2048, 'c').c_str()), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetQmvConfigPath(p.state, nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetQmvPolicy(p.state, 1000, 0, nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetQmvPolicy(p.state, 1002, 0, nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetQmvPolicy(p.state, 1000, nullptr, nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetQmvPolicy(p.state, 1005, nullptr, nullptr), DRAVOLIN_FAILED);
   char out[2048];
   GetQmvConfigPath(p.state, out);
   EXPECT_STREQ(out, "C:\\qmv.ini");
-  ASSERT_EQ(SetQmvConfigPath(p.state, std::string(2047, 'c').c_str()), 0);
+  ASSERT_EQ(SetQmvConfigPath(p.state, std::string(2047, 'c').c_str()), DRAVOLIN_OK);
   EXPECT_EQ(qmv().QmvPids[0], 0u) << "the path stays within its field";
 }
 
@@ -102,10 +102,10 @@ TEST_F(QmvProcessesTest, AddTwiceUsesOneSlotAndDelRemovesIt) {
   EXPECT_EQ(qmv().QmvPids[0], pid);
   EXPECT_EQ(qmv().QmvPids[1], 0u);
   EXPECT_EQ(GetQmvProtectFlag(p.state, 0), 1);
-  ASSERT_EQ(DelQmvDepend(p.state, pid), 0);
+  ASSERT_EQ(DelQmvDepend(p.state, pid), DRAVOLIN_OK);
   Later(1001);
   EXPECT_EQ(GetQmvProtectFlag(p.state, 0), 0);
-  EXPECT_EQ(DelQmvDepend(p.state, pid), 0) << "not registered";
+  EXPECT_EQ(DelQmvDepend(p.state, pid), DRAVOLIN_OK) << "not registered";
 }
 
 TEST_F(QmvProcessesTest, SweepOnlyInModeOneAndOnlyOfEndedProcesses) {
@@ -191,17 +191,17 @@ TEST_F(QmvProcessesTest, FirstEvaluationAtTickZeroIsNotMistakenForACachedOne) {
 TEST_F(QmvProcessesTest, FullTableAndPidZeroChangeNothing) {
   for (int i = 0; i < 255; ++i) AddQmvDepend(p.state, 1000 + i);
   const std::string before(reinterpret_cast<char*>(qmv().QmvPids), sizeof qmv().QmvPids);
-  EXPECT_EQ(AddQmvDepend(p.state, 5), 0);
-  EXPECT_EQ(AddQmvDepend(p.state, 0), 0);
-  EXPECT_EQ(DelQmvDepend(p.state, 0), 0);
+  EXPECT_EQ(AddQmvDepend(p.state, 5), DRAVOLIN_OK);
+  EXPECT_EQ(AddQmvDepend(p.state, 0), DRAVOLIN_OK);
+  EXPECT_EQ(DelQmvDepend(p.state, 0), DRAVOLIN_OK);
   EXPECT_EQ(before, std::string(reinterpret_cast<char*>(qmv().QmvPids), sizeof qmv().QmvPids));
 }
 
 TEST_F(QmvProcessesTest, UnattachableSectionCachesOne) {
   kernel.CreateForeignObject(DRAVOLIN_QMV_SECTION_NAME);
   Process& q = Spawn();
-  EXPECT_EQ(AddQmvDepend(q.state, 5), 1);
-  EXPECT_EQ(DelQmvDepend(q.state, 5), 1);
+  EXPECT_EQ(AddQmvDepend(q.state, 5), DRAVOLIN_FAILED);
+  EXPECT_EQ(DelQmvDepend(q.state, 5), DRAVOLIN_FAILED);
   EXPECT_EQ(GetQmvProtectFlag(q.state, 1), 1);
   EXPECT_EQ(q.state.qmv_protect_flag_cache.cached_flag, 1);
 }

@@ -15,7 +15,7 @@ class ScalarSettingsTest : public SimTest {
 
 TEST_F(ScalarSettingsTest, SetPieceChangesExactlyItsFourBytes) {
   std::string before(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
-  ASSERT_EQ(SetPiece(p.state, 7), 0);
+  ASSERT_EQ(SetPiece(p.state, 7), DRAVOLIN_OK);
   std::string after(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (i >= 392712 && i < 392716) continue;
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, TextFieldTest, ::testing::ValuesIn(kTextFields)
 TEST_F(ScalarSettingsTest, EmptyDomainZeroesTheFieldAndEmptyImagePathOnlyItsFirstByte) {
   SetDomain(p.state, "example.org");
   SetImagePath(p.state, "C:\\image.png");
-  ASSERT_EQ(SetDomain(p.state, ""), 0);
-  ASSERT_EQ(SetImagePath(p.state, ""), 0);
+  ASSERT_EQ(SetDomain(p.state, ""), DRAVOLIN_OK);
+  ASSERT_EQ(SetImagePath(p.state, ""), DRAVOLIN_OK);
   for (char c : main().Domain) ASSERT_EQ(c, 0);
   EXPECT_EQ(main().ImagePath[0], 0);
   EXPECT_EQ(main().ImagePath[1], ':');

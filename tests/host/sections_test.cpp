@@ -23,8 +23,8 @@ TEST_F(SectionsTest, FreshMainSectionHasOnlyDefaultProtectSet) {
 
 TEST_F(SectionsTest, SecondProcessSeesValuesAndItsAttachResetsNothing) {
   Process& a = Spawn();
-  ASSERT_EQ(SetPiece(a.state, -5), 0);
-  ASSERT_EQ(SetDefaultProtect(a.state, 0), 0);
+  ASSERT_EQ(SetPiece(a.state, -5), DRAVOLIN_OK);
+  ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
   Process& b = Spawn();
   EXPECT_EQ(GetPiece(b.state), -5);
   EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
@@ -72,15 +72,15 @@ TEST_F(SectionsTest, ForeignObjectHoldingTheNameFailsEveryExport) {
   Process& p = Spawn();
   char buffer[4096] = "untouched";
   EXPECT_EQ(p.state.Attach<MainSegment>(), nullptr);
-  EXPECT_EQ(SetPiece(p.state, 1), 1);
+  EXPECT_EQ(SetPiece(p.state, 1), DRAVOLIN_FAILED);
   EXPECT_EQ(GetPiece(p.state), 0);
-  EXPECT_EQ(SetDefaultProtect(p.state, 1), 1);
-  EXPECT_EQ(SetDomain(p.state, "x"), 1);
-  EXPECT_EQ(GetDomain(p.state, buffer), 1);
-  EXPECT_EQ(SetImagePath(p.state, "x"), 1);
-  EXPECT_EQ(GetImagePath(p.state, buffer), 1);
-  EXPECT_EQ(SetClipboardOwner(p.state, "x"), 1);
-  EXPECT_EQ(GetClipboardOwner(p.state, buffer), 1);
+  EXPECT_EQ(SetDefaultProtect(p.state, 1), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetDomain(p.state, "x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetDomain(p.state, buffer), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetImagePath(p.state, "x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetImagePath(p.state, buffer), DRAVOLIN_FAILED);
+  EXPECT_EQ(SetClipboardOwner(p.state, "x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(GetClipboardOwner(p.state, buffer), DRAVOLIN_FAILED);
   EXPECT_STREQ(buffer, "untouched");
   EXPECT_EQ(IsOwnerProcessMe(p.state, "x"), 0);
   EXPECT_EQ(p.state.CloseMainSection(), 1);
@@ -89,21 +89,21 @@ TEST_F(SectionsTest, ForeignObjectHoldingTheNameFailsEveryExport) {
 TEST_F(SectionsTest, MapFailureLeavesProcessUnattachedAndRetriesLater) {
   Process& p = Spawn();
   kernel.FailNextMap();
-  EXPECT_EQ(SetPiece(p.state, 1), 1);
+  EXPECT_EQ(SetPiece(p.state, 1), DRAVOLIN_FAILED);
   EXPECT_EQ(p.state.Held<MainSegment>(), nullptr);
-  EXPECT_EQ(SetPiece(p.state, 2), 0);
+  EXPECT_EQ(SetPiece(p.state, 2), DRAVOLIN_OK);
   EXPECT_EQ(GetPiece(p.state), 2);
 }
 
 TEST_F(SectionsTest, WriterGivesUpWhenTheLockIsHeldElsewhere) {
   Process& p = Spawn();
-  ASSERT_EQ(SetDomain(p.state, "before"), 0);
+  ASSERT_EQ(SetDomain(p.state, "before"), DRAVOLIN_OK);
   kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
-  EXPECT_EQ(SetDomain(p.state, "after"), 1);
+  EXPECT_EQ(SetDomain(p.state, "after"), DRAVOLIN_FAILED);
   char out[260];
-  ASSERT_EQ(GetDomain(p.state, out), 0) << "readers take no lock";
+  ASSERT_EQ(GetDomain(p.state, out), DRAVOLIN_OK) << "readers take no lock";
   EXPECT_STREQ(out, "before");
-  EXPECT_EQ(SetPiece(p.state, 9), 0) << "a single aligned store needs no lock";
+  EXPECT_EQ(SetPiece(p.state, 9), DRAVOLIN_OK) << "a single aligned store needs no lock";
 }
 
 TEST_F(SectionsTest, AbandonedLockIsTakenOver) {
@@ -114,7 +114,7 @@ TEST_F(SectionsTest, AbandonedLockIsTakenOver) {
     ASSERT_TRUE(w);
     kernel.EndProcess(holder.pid());  // dies while holding it
   }
-  EXPECT_EQ(SetDomain(p.state, "taken over"), 0);
+  EXPECT_EQ(SetDomain(p.state, "taken over"), DRAVOLIN_OK);
   char out[260];
   GetDomain(p.state, out);
   EXPECT_STREQ(out, "taken over");

@@ -16,13 +16,13 @@ class WindowTableTest : public SimTest {
   MainSegment& main() { return *p.state.Attach<MainSegment>(); }
   const DependWindowEntry& entry(int i) { return main().DependWindowEntries[i]; }
   // The scan as registering runs it: DefaultProtect is 1 in a new section.
-  void Scan(std::uint32_t pid) { ASSERT_EQ(AddDepend(p.state, pid, 1), 0); }
+  void Scan(std::uint32_t pid) { ASSERT_EQ(AddDepend(p.state, pid, 1), DRAVOLIN_OK); }
 };
 
 TEST_F(WindowTableTest, FirstAdditionWritesSlotZero) {
   const WindowHandle w = kernel.AddWindow(p.pid());
   EXPECT_EQ(FindDependWindow(main(), w), kNotFound);
-  ASSERT_EQ(AddDependHwnd(p.state, w), 0);
+  ASSERT_EQ(AddDependHwnd(p.state, w), DRAVOLIN_OK);
   EXPECT_EQ(main().DependWindowCount, 1);
   EXPECT_EQ(main().DependWindowCursor, 0);
   DependWindowEntry expected{};
@@ -30,7 +30,7 @@ TEST_F(WindowTableTest, FirstAdditionWritesSlotZero) {
   expected.Kind = 2;
   expected.Window = w;
   EXPECT_EQ(std::memcmp(&entry(0), &expected, sizeof expected), 0) << "every other byte zero";
-  ASSERT_EQ(AddDependHwnd(p.state, w), 0);
+  ASSERT_EQ(AddDependHwnd(p.state, w), DRAVOLIN_OK);
   EXPECT_EQ(main().DependWindowCount, 1) << "already recorded: nothing changes";
 }
 
@@ -58,14 +58,14 @@ TEST_F(WindowTableTest, FullTableAnswers105UntilAWindowIsDestroyed) {
   for (int i = 0; i < 100; ++i) {
     const WindowHandle h = kernel.AddWindow(p.pid());
     if (i == 0) first = h;
-    ASSERT_EQ(AddDependHwnd(p.state, h), 0);
+    ASSERT_EQ(AddDependHwnd(p.state, h), DRAVOLIN_OK);
   }
   main().DependWindowCursor = 42;
   EXPECT_EQ(AddDependHwnd(p.state, kernel.AddWindow(p.pid())), DRAVOLIN_WINDOW_TABLE_FULL);
   EXPECT_EQ(main().DependWindowCount, 100);
   EXPECT_EQ(main().DependWindowCursor, 42);
   kernel.DestroyWindow(first);
-  EXPECT_EQ(AddDependHwnd(p.state, kernel.AddWindow(p.pid())), 0);
+  EXPECT_EQ(AddDependHwnd(p.state, kernel.AddWindow(p.pid())), DRAVOLIN_OK);
   EXPECT_EQ(main().DependWindowCursor, 0);
 }
 
@@ -75,13 +75,13 @@ TEST_F(WindowTableTest, NullHandlesAndUnattachedRemoval) {
   const WindowHandle w = kernel.AddWindow(p.pid());
   AddDependHwnd(p.state, w);
   Process& fresh = Spawn();
-  EXPECT_EQ(DelDependHwnd(fresh.state, w), 0);
+  EXPECT_EQ(DelDependHwnd(fresh.state, w), DRAVOLIN_OK);
   EXPECT_EQ(fresh.state.Held<MainSegment>(), nullptr) << "never attaches";
   EXPECT_EQ(entry(0).Kind, 2);
 }
 
 TEST_F(WindowTableTest, HandleNamingNoWindowIsRecordedWithProcessZero) {
-  ASSERT_EQ(AddDependHwnd(p.state, 0x1234), 0);
+  ASSERT_EQ(AddDependHwnd(p.state, 0x1234), DRAVOLIN_OK);
   EXPECT_EQ(entry(0).ProcessId, 0u);
   AddDependHwnd(p.state, kernel.AddWindow(p.pid()));
   EXPECT_EQ(main().DependWindowCursor, 0) << "the stale entry's slot was reused";
