@@ -327,7 +327,7 @@ TEST(Hostile, EveryExportStaysInsideItsFieldsWhateverTheSectionsHold) {
     CallEveryExport(api);
     ++rounds;
   }
-  std::printf("hostile sections: %d patterns, all 46 exports each, no fault\n", rounds);
+  std::printf("hostile sections: %d patterns, all %d exports each, no fault\n", rounds, kDravolinExportCount);
 }
 
 // ---- Arguments at the edge of memory ----
