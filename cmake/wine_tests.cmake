@@ -73,3 +73,12 @@ foreach(kind msvc gnu installed)
   set_tests_properties(wine${DRAVOLIN_BITS}.sdk.consumer_${kind} PROPERTIES RESOURCE_LOCK wine_sections
                        PASS_REGULAR_EXPRESSION "answered as documented")
 endforeach()
+
+# The SDK archive of both bitnesses, once both trees are built (the 64-bit
+# tree is built second): unpacked, checked, and used by a consumer and the
+# examples of each bitness through find_package alone.
+if(DRAVOLIN_BITS EQUAL 64)
+  add_test(NAME sdk.archive COMMAND ${PROJECT_SOURCE_DIR}/tests/sdk/archive_test.sh ${PROJECT_BINARY_DIR}/..)
+  set_tests_properties(sdk.archive PROPERTIES RESOURCE_LOCK wine_sections
+                       PASS_REGULAR_EXPRESSION "holds both bitnesses without debug sections")
+endif()

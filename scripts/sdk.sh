@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes the SDK archive of both bitnesses and its symbols archive:
+#   bash scripts/sdk.sh [OUT]            builds everything first (scripts/build.sh)
+#   bash scripts/sdk.sh --built BUILD OUT  from trees already built under BUILD
+# OUT (default build/sdk) receives Dravolin-VERSION-windows.zip (include/,
+# bin/x86|x64 with the DLL, dravolinctl and NorvikMng without debug sections,
+# lib/x86|x64 with both import-library formats, lib/cmake/Dravolin, LICENSE,
+# CHANGELOG.md) and Dravolin-VERSION-windows-symbols.zip (the debug
+# information of each binary, which names it through its debug link).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --built ]; then
+  build=$(cd "$2" && pwd)
+  out=$3
+else
+  bash "$root/scripts/build.sh" >/dev/null
+  build="$root/build"
+  out=${1:-"$root/build/sdk"}
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+version=$(sed -n 's/^project(Dravolin VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="Dravolin-$version-windows"
+stage=$(mktemp -d "$out/stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+sdk="$stage/$name"
+symbols="$stage/$name-symbols"
+
+mkdir -p "$sdk/include/dravolin" "$sdk/lib/cmake/Dravolin"
+cp "$root"/include/dravolin/{dravolin,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
+   "$sdk/include/dravolin/"
+cp "$root/LICENSE" "$root/CHANGELOG.md" "$sdk/"
+cp "$root/cmake/sdk/DravolinConfig.cmake" "$sdk/lib/cmake/Dravolin/"
+sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g" "$root/cmake/sdk/DravolinConfigVersion.cmake.in" \
+  > "$sdk/lib/cmake/Dravolin/DravolinConfigVersion.cmake"
+
+for bits in 32 64; do
+  arch=$([ $bits = 32 ] && echo x86 || echo x64)
+  objcopy=$([ $bits = 32 ] && echo i686 || echo x86_64)-w64-mingw32-objcopy
+  tree="$build/win$bits"
+  mkdir -p "$sdk/bin/$arch" "$sdk/lib/$arch" "$symbols/bin/$arch"
+  cp "$tree/libDravolin.dll.a" "$tree/Dravolin.lib" "$sdk/lib/$arch/"
+  for binary in Dravolin.dll dravolinctl.exe NorvikMng.exe; do
+    # The debug information goes to a file of its own; the binary keeps a
+    # link to it (its name and checksum) for debuggers.
+    "$objcopy" --only-keep-debug "$tree/$binary" "$symbols/bin/$arch/$binary.debug"
+    (cd "$symbols/bin/$arch" &&
+      "$objcopy" --strip-debug --add-gnu-debuglink="$binary.debug" "$tree/$binary" "$sdk/bin/$arch/$binary")
+  done
+done
+
+rm -f "$out/$name.zip" "$out/$name-symbols.zip"
+(cd "$stage" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
+(cd "$stage" && cmake -E tar cf "$out/$name-symbols.zip" --format=zip "$name-symbols")
+echo "$out/$name.zip"
+echo "$out/$name-symbols.zip"
