@@ -67,12 +67,17 @@ enum class Op { kInsert, kErase };
 // The test is the hot path (every protect-flag evaluation makes two): a
 // function of its own, which the writers' code does not weigh down.
 template <typename Layout>
-std::int32_t Test(LibraryState& state, NameList which, const char* name) {
+int FirstEntry(LibraryState& state, NameList which, const char* name) {
   const SectionView<Layout> view(state);
-  if (!view) return DRAVOLIN_NOT_LISTED;
+  if (!view) return kNotFound;
   const auto list = FieldsOf(*view, which);
   NameMatcher matcher(state.ansi_case(), name);
-  return matcher.FirstMatch(list.slots, list.scanned()) != kNotFound ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
+  return matcher.FirstMatch(list.slots, list.scanned());
+}
+
+template <typename Layout>
+std::int32_t Test(LibraryState& state, NameList which, const char* name) {
+  return FirstEntry<Layout>(state, which, name) != kNotFound ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
 }
 
 template <typename Layout>
@@ -130,6 +135,21 @@ ListContents Contents(LibraryState& state, NameList which) {
 }
 
 }  // namespace
+
+int FirstListedEntry(LibraryState& state, NameList list, const char* name) {
+  if (name == nullptr) name = "";
+  switch (list) {
+    case NameList::kExcept:
+      return FirstEntry<MainSegment>(state, list, name);
+    case NameList::kInjectExcept:
+    case NameList::kClipboardExcept:
+      return FirstEntry<ExceptSegment>(state, list, name);
+    case NameList::kQmvProtectProcess:
+    case NameList::kQmvDocumentName:
+      return FirstEntry<QmvSegment>(state, list, name);
+  }
+  return kNotFound;
+}
 
 ListContents ReadList(LibraryState& state, NameList list) {
   switch (list) {

@@ -21,6 +21,10 @@ enum class NameList { kExcept, kInjectExcept, kClipboardExcept, kQmvProtectProce
 std::int32_t InsertName(LibraryState& state, NameList list, const char* name);
 std::int32_t EraseName(LibraryState& state, NameList list, const char* name);
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name);
+// The slot of the first entry that occurs in the name (the entry that
+// decides IsNameListed), or kNotFound; kNotFound too when the section
+// cannot be attached.
+int FirstListedEntry(LibraryState& state, NameList list, const char* name);
 
 // A list's fields as a reader sees them in this process's own views: its
 // slots (null when its section cannot be attached) and, for a cursor list,

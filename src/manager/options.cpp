@@ -14,13 +14,13 @@ constexpr std::int32_t kReset = kResetOption;
 constexpr std::int32_t kSwitch = kSwitchOption;
 constexpr std::int32_t kPersisted = kPersistedOption;
 
-struct OptionSlot {
+struct CodeSlot {
   std::int32_t code;
   std::int32_t MainSegment::*slot;
 };
 
 // Every code with a slot of its own, 1011 included (its reads are plain).
-constexpr OptionSlot kSlots[] = {
+constexpr CodeSlot kSlots[] = {
     {1000, &MainSegment::Option1000}, {1001, &MainSegment::Option1001}, {1002, &MainSegment::Option1002},
     {1004, &MainSegment::Option1004}, {1005, &MainSegment::Option1005}, {1006, &MainSegment::Option1006},
     {1007, &MainSegment::Option1007}, {1008, &MainSegment::Option1008}, {1009, &MainSegment::Option1009},
@@ -29,12 +29,6 @@ constexpr OptionSlot kSlots[] = {
     {1017, &MainSegment::Option1017}, {1018, &MainSegment::Option1018}, {1019, &MainSegment::Option1019},
     {1020, &MainSegment::Option1020},
 };
-
-std::int32_t MainSegment::*SlotOf(std::int32_t code) {
-  for (const OptionSlot& s : kSlots)
-    if (s.code == code) return s.slot;
-  return nullptr;
-}
 
 // Zero-fills both sections that hold registrations and settings, all or
 // nothing: both locks are taken, in section order, before either changes.
@@ -92,11 +86,17 @@ std::int32_t GetPersisted(const Platform& os) {
 
 }  // namespace
 
+std::int32_t MainSegment::*OptionSlot(std::int32_t code) {
+  for (const CodeSlot& s : kSlots)
+    if (s.code == code) return s.slot;
+  return nullptr;
+}
+
 void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value) {
   const SectionView<MainSegment> main(state);
   if (!main) return;
   if (code == kSwitch) return Switch(state, value);
-  if (auto slot = SlotOf(code)) return StoreWithoutLock(main, (*main).*slot, value);
+  if (auto slot = OptionSlot(code)) return StoreWithoutLock(main, (*main).*slot, value);
   if (code == kReset) return Reset(state);
   if (code == kPersisted) return SetPersisted(state.os(), value);
 }
@@ -104,7 +104,7 @@ void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value
 std::int32_t GetProtectOption(LibraryState& state, std::int32_t code) {
   const SectionView<MainSegment> main(state);
   if (!main) return 0;
-  if (auto slot = SlotOf(code)) return Load((*main).*slot);
+  if (auto slot = OptionSlot(code)) return Load((*main).*slot);
   if (code == kPersisted) return GetPersisted(state.os());
   return 0;
 }

@@ -15,6 +15,10 @@ constexpr std::int32_t kResetOption = 1003;      // zero-fills the main and docu
 constexpr std::int32_t kSwitchOption = 1011;     // saves and restores 1008..1010
 constexpr std::int32_t kPersistedOption = 1012;  // kept in the registry
 
+// The slot of an option code in the main section (1011 included: its reads
+// are plain); null for 1003, 1012 and unknown codes.
+std::int32_t MainSegment::*OptionSlot(std::int32_t code);
+
 void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value);
 // The option's value; 0 for 1003, unknown codes, and an unattachable section.
 std::int32_t GetProtectOption(LibraryState& state, std::int32_t code);

@@ -23,6 +23,8 @@ class ProcessOs {
   // Full path of the host executable or of this library; the buffer always
   // holds a terminated text (empty for kNone).
   virtual PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) = 0;
+  // Full path of another process's executable, where it may be opened.
+  virtual PathLookup ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) = 0;
 
  protected:
   ~ProcessOs() = default;

@@ -105,16 +105,38 @@ std::int32_t GetProtectCount(LibraryState& state) {
   return main ? RefreshProtectCount(main) : DRAVOLIN_FAILED;
 }
 
+namespace {
+
+ProtectDecision Decide(LibraryState& state, const SectionView<MainSegment>& main, const char* path) {
+  ProtectDecision d;
+  if (!main) return d;
+  d.entry = FirstListedEntry(state, NameList::kExcept, path);
+  if (d.entry != kNotFound) return {0, ProtectRule::kExceptListed, d.entry, 0};
+  d.entry = FirstListedEntry(state, NameList::kInjectExcept, path);
+  if (d.entry != kNotFound) return {0, ProtectRule::kInjectListed, d.entry, 0};
+  d.registered = CountNonZero(main->ProtectPids);
+  d.flag = d.registered > 0 ? 1 : 0;
+  d.rule = d.registered > 0 ? ProtectRule::kRegistered : ProtectRule::kNoneRegistered;
+  return d;
+}
+
+}  // namespace
+
+ProtectDecision DecideProtectFlag(LibraryState& state, const char* path) {
+  const SectionView<MainSegment> main(state);
+  return Decide(state, main, path);
+}
+
 std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
   ProtectFlagCache& cache = state.protect_flag_cache;
   StartEvaluation(cache, now);
 
-  SectionView<MainSegment> main(state);
-  if (!main) return Remember(cache, kProtectWhenUnknown);
-  const char* own_path = state.OwnModulePath();
-  if (IsNameListed(state, NameList::kExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);
-  if (IsNameListed(state, NameList::kInjectExcept, own_path) == DRAVOLIN_LISTED) return Remember(cache, 0);
-  return Remember(cache, RefreshProtectCount(main) > 0 ? 1 : 0);
+  const SectionView<MainSegment> main(state);
+  const ProtectDecision d = Decide(state, main, state.OwnModulePath());
+  // The count the rule looked at is stored, as Q_GetProtectCount stores it.
+  if (d.rule == ProtectRule::kRegistered || d.rule == ProtectRule::kNoneRegistered)
+    StoreWithoutLock(main, main->ProtectCount, d.registered);
+  return Remember(cache, d.flag);
 }
 
 }  // namespace dravolin

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "common/not_found.h"
 #include "protect/throttle.h"
 #include "sections/library_state.h"
 
@@ -28,6 +29,20 @@ std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
 std::int32_t SetProtectFlag(LibraryState& state);
 // The number of registered processes, without a sweep.
 std::int32_t GetProtectCount(LibraryState& state);
+// The rule of Q_GetProtectFlag applied to an executable path, in the order
+// the library applies it: an except-list entry, then an inject-list entry,
+// exempts the path; otherwise the path is protected while any process is
+// registered. Q_GetProtectFlag decides this way on the caller's own path;
+// dravolinctl explain, on any path. Changes nothing.
+enum class ProtectRule { kUnattached, kExceptListed, kInjectListed, kRegistered, kNoneRegistered };
+struct ProtectDecision {
+  std::int32_t flag = kProtectWhenUnknown;
+  ProtectRule rule = ProtectRule::kUnattached;
+  int entry = kNotFound;        // the list entry that decided, for the two list rules
+  std::int32_t registered = 0;  // the registered processes counted, for the last two
+};
+ProtectDecision DecideProtectFlag(LibraryState& state, const char* path);
+
 // 1 when this process is to be protected; at most one evaluation a second.
 // Almost every call answers from the cache, so its clock is a parameter:
 // the DLL passes its final Win32 type, and the answer costs no virtual call.

@@ -45,6 +45,8 @@ int Hold(const Args& a, const Options& o);
 int WaitHeld(const Args& a, const Options& o);
 int Release(const Args& a, const Options& o);
 int Version(const Args& a, const Options& o);
+int Explain(const Args& a, const Options& o);
+int Events(const Args& a, const Options& o);
 
 // The parts of `status`, each also shown by its family alone.
 void ShowSettings(Report& r);

@@ -35,6 +35,8 @@ const std::vector<Command>& AllCommands() {
       {"option", "list | get CODE | set CODE V", "the option block; 1012 in the registry or through the manager",
        Option},
       {"manager", "[--json]", "the manager's files, versions and pipe", Manager},
+      {"explain", "PID|PATH [--document NAME]", "each protection answer for a process or path, and its rule", Explain},
+      {"events", "[--interval MS] [--for SECONDS]", "follow the shared state: one line per change", Events},
       {"check", "[--repair] [--json]", "the invariants of every section; --repair mends them under the locks", Check},
       {"dump", "OFFSET LENGTH", "raw bytes of the main section (the only raw view)", Dump},
       {"close-map", "", "release this process's main view (CloseMemMap)", CloseMap},

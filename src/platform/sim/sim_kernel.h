@@ -39,6 +39,10 @@ class SimKernel {
 
   // Processes.
   std::uint32_t StartProcess();        // a live process without a library
+  void NameImage(std::uint32_t pid, const std::string& path) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    images_[pid] = path;
+  }
   void EndProcess(std::uint32_t pid);  // exits; the mutexes it holds become abandoned
   // Opens of the process are refused, whether it runs or not.
   void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
@@ -130,6 +134,7 @@ class SimKernel {
   std::set<std::uint32_t> live_;
   std::set<std::uint32_t> ended_;
   std::set<std::uint32_t> refused_open_;
+  std::map<std::uint32_t, std::string> images_;  // executables of processes with a library
   std::map<std::string, std::shared_ptr<Object>> objects_;
   std::map<OsHandle, HandleEntry> handles_;
   std::multimap<void*, std::shared_ptr<Object>> views_;

@@ -18,6 +18,7 @@ SimProcess::SimProcess(SimKernel& kernel, std::string executable)
       shell(kernel),
       files(kernel) {
   processes.executable = std::move(executable);
+  kernel.NameImage(pid_, processes.executable);
 }
 
 SimProcess::~SimProcess() {
@@ -36,6 +37,17 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
   SetThreadLastError(kInvalidParameter);
   return ProcessProbe::kNoSuchProcess;
+}
+
+PathLookup SimProcesses::ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) {
+  kernel_.Hit();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  auto it = kernel_.images_.find(pid);
+  if (it == kernel_.images_.end() || !kernel_.IsAlive(pid) || !CopyOut(it->second, buffer, capacity)) {
+    buffer[0] = '\0';
+    return PathLookup::kNone;
+  }
+  return PathLookup::kWhole;
 }
 
 // An empty path is one that cannot be read; a longer one than the buffer is

@@ -38,6 +38,7 @@ class SimProcesses final : public ProcessOs {
     return kernel_.tick;
   }
   PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) override;
+  PathLookup ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) override;
   std::string executable;
   std::string library_path = "C:\\Program Files\\Dravolin\\Dravolin.dll";
 

@@ -31,6 +31,7 @@ class Processes final : public ProcessOs {
   // Inline: the cached protect-flag queries reach it without a virtual call.
   std::uint32_t TickCount() override { return GetTickCount(); }
   PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) override;
+  PathLookup ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) override;
 
  private:
   void* library_module_;

@@ -47,4 +47,16 @@ PathLookup Processes::ModulePath(Module module, char* buffer, std::size_t capaci
   return PathLookup::kWhole;
 }
 
+PathLookup Processes::ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) {
+  buffer[0] = '\0';
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return PathLookup::kNone;
+  DWORD length = static_cast<DWORD>(capacity);
+  if (!QueryFullProcessImageNameA(process.get(), 0, buffer, &length)) {
+    buffer[0] = '\0';
+    return PathLookup::kNone;
+  }
+  return PathLookup::kWhole;
+}
+
 }  // namespace dravolin::win32

@@ -1,0 +1,239 @@
+// events: follows the shared state and prints one line per change, with a
+// timestamp, as text or as JSON lines. It copies each section whole at every
+// look (a bounded read of its exact size), compares the copy with the last
+// one field by field through the library's bounded readers, and changes
+// nothing.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "dravolin/dravolin.h"
+#include "library.h"
+#include "lists/name_lists.h"
+#include "manager/options.h"
+#include "sections/untrusted_fields.h"
+
+namespace ctl {
+namespace {
+
+volatile LONG g_stop = 0;
+
+BOOL WINAPI OnCtrl(DWORD) {
+  InterlockedExchange(&g_stop, 1);
+  return TRUE;
+}
+
+// One copy of the four sections; a section that does not exist reads as
+// all zero, as a new one would.
+struct Picture {
+  std::vector<unsigned char> main = std::vector<unsigned char>(sizeof(MainSegment));
+  std::vector<unsigned char> except = std::vector<unsigned char>(sizeof(ExceptSegment));
+  std::vector<unsigned char> qmv = std::vector<unsigned char>(sizeof(QmvSegment));
+  std::vector<unsigned char> log = std::vector<unsigned char>(sizeof(AdminLogSegment));
+  const MainSegment& Main() const { return *reinterpret_cast<const MainSegment*>(main.data()); }
+  const ExceptSegment& Except() const { return *reinterpret_cast<const ExceptSegment*>(except.data()); }
+  const QmvSegment& Qmv() const { return *reinterpret_cast<const QmvSegment*>(qmv.data()); }
+  const AdminLogSegment& Log() const { return *reinterpret_cast<const AdminLogSegment*>(log.data()); }
+};
+
+// Attaches a section only where it exists: following creates nothing.
+template <typename Layout>
+void Copy(dravolin::SectionIndex index, std::vector<unsigned char>& out) {
+  const Layout* view = Lib().SectionExists(index) ? Lib().state().Attach<Layout>() : nullptr;
+  if (view != nullptr) {
+    std::memcpy(out.data(), view, sizeof(Layout));
+  } else {
+    std::memset(out.data(), 0, out.size());
+  }
+}
+
+Picture Look() {
+  Picture p;
+  Copy<MainSegment>(dravolin::kMainSection, p.main);
+  Copy<ExceptSegment>(dravolin::kExceptSection, p.except);
+  Copy<QmvSegment>(dravolin::kQmvSection, p.qmv);
+  Copy<AdminLogSegment>(dravolin::kAdminLogSection, p.log);
+  return p;
+}
+
+// One change: its kind, its fields as JSON values, and its text.
+class Event {
+ public:
+  explicit Event(const char* kind) : kind_(kind), text_(kind) {}
+  Event& Number(const char* key, std::int64_t value) { return Add(key, std::to_string(value), std::to_string(value)); }
+  Event& Text(const char* key, const std::string& value) { return Add(key, JsonQuoted(value), "'" + value + "'"); }
+  void Print(bool json) const {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond, t.wMilliseconds);
+    if (json) {
+      std::printf("{\"time\":\"%s\",\"event\":\"%s\"%s}\n", stamp, kind_.c_str(), json_.c_str());
+    } else {
+      std::printf("%s %s\n", stamp, text_.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  Event& Add(const char* key, const std::string& json, const std::string& text) {
+    json_ += std::string(",\"") + key + "\":" + json;
+    text_ += std::string(" ") + key + "=" + text;
+    return *this;
+  }
+  std::string kind_, json_, text_;
+};
+
+template <std::size_t N>
+std::string TextOf(const char (&field)[N]) {
+  return dravolin::FieldText<N>(field).text;
+}
+
+void ProtectedChanges(const MainSegment& was, const MainSegment& now, std::vector<Event>& out) {
+  for (int s = 0; s < DRAVOLIN_PID_SLOTS; ++s) {
+    const uint32_t a = dravolin::Load(was.ProtectPids[s]), b = dravolin::Load(now.ProtectPids[s]);
+    if (a != 0 && a != b) out.push_back(Event("pid-freed").Number("pid", a).Number("slot", s));
+    if (b != 0 && a != b) out.push_back(Event("pid-registered").Number("pid", b).Number("slot", s));
+    if (b == 0) continue;
+    for (int c = 0; c < DRAVOLIN_KEYS_PER_PID; ++c) {
+      const int32_t ka = a == b ? dravolin::Load(was.DependKeyRows[s][c]) : 0,
+                    kb = dravolin::Load(now.DependKeyRows[s][c]);
+      if (ka != 0 && ka != kb) out.push_back(Event("key-removed").Number("pid", b).Number("key", ka));
+      if (kb != 0 && ka != kb) out.push_back(Event("key-added").Number("pid", b).Number("key", kb));
+    }
+  }
+}
+
+void WindowChanges(const MainSegment& was, const MainSegment& now, std::vector<Event>& out) {
+  for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i) {
+    const DependWindowEntry &a = was.DependWindowEntries[i], &b = now.DependWindowEntries[i];
+    const bool used_a = dravolin::Load(a.Kind) != DRAVOLIN_WINDOW_KIND_FREE;
+    const bool used_b = dravolin::Load(b.Kind) != DRAVOLIN_WINDOW_KIND_FREE;
+    const bool same = used_a && used_b && dravolin::Load(a.Window) == dravolin::Load(b.Window) &&
+                      dravolin::Load(a.ProcessId) == dravolin::Load(b.ProcessId);
+    if (used_a && !same)
+      out.push_back(Event("window-removed").Number("slot", i).Text("window", Hex32(dravolin::Load(a.Window))));
+    if (used_b && !same)
+      out.push_back(Event("window-recorded")
+                        .Number("slot", i)
+                        .Number("kind", dravolin::Load(b.Kind))
+                        .Number("pid", dravolin::Load(b.ProcessId))
+                        .Text("window", Hex32(dravolin::Load(b.Window))));
+  }
+}
+
+void ListChanges(const char* list, const NameSlot* was, const NameSlot* now, int slots, std::vector<Event>& out) {
+  for (int i = 0; i < slots; ++i) {
+    const std::string a = TextOf(was[i].Text), b = TextOf(now[i].Text);
+    if (a == b) continue;
+    const bool erased = b.empty() || b == dravolin::kErasedNameMark;
+    if (!a.empty() && a != dravolin::kErasedNameMark)
+      out.push_back(
+          Event(erased ? "entry-erased" : "entry-replaced").Text("list", list).Number("slot", i).Text("name", a));
+    if (!erased) out.push_back(Event("entry-inserted").Text("list", list).Number("slot", i).Text("name", b));
+  }
+}
+
+void ValueChange(const char* what, std::int64_t a, std::int64_t b, std::vector<Event>& out) {
+  if (a != b) out.push_back(Event("setting-changed").Text("setting", what).Number("from", a).Number("to", b));
+}
+void TextChange(const char* what, const std::string& a, const std::string& b, std::vector<Event>& out) {
+  if (a != b) out.push_back(Event("setting-changed").Text("setting", what).Text("from", a).Text("to", b));
+}
+
+void SettingChanges(const Picture& was, const Picture& now, std::vector<Event>& out) {
+  const MainSegment &a = was.Main(), &b = now.Main();
+  ValueChange("piece", dravolin::Load(a.Piece), dravolin::Load(b.Piece), out);
+  ValueChange("default-protect", dravolin::Load(a.DefaultProtect), dravolin::Load(b.DefaultProtect), out);
+  TextChange("domain", TextOf(a.Domain), TextOf(b.Domain), out);
+  TextChange("image-path", TextOf(a.ImagePath), TextOf(b.ImagePath), out);
+  TextChange("clipboard-owner", TextOf(a.ClipboardOwner), TextOf(b.ClipboardOwner), out);
+  TextChange("config-path", TextOf(was.Qmv().QmvConfigPath), TextOf(now.Qmv().QmvConfigPath), out);
+  for (int32_t code = dravolin::kFirstOptionCode; code <= dravolin::kLastOptionCode; ++code) {
+    const auto slot = dravolin::OptionSlot(code);
+    if (slot == nullptr || dravolin::Load(a.*slot) == dravolin::Load(b.*slot)) continue;
+    out.push_back(Event("option-changed")
+                      .Number("code", code)
+                      .Number("from", dravolin::Load(a.*slot))
+                      .Number("to", dravolin::Load(b.*slot)));
+  }
+  const QmvPolicy &pa = was.Qmv().Policy, &pb = now.Qmv().Policy;
+  if (TextOf(pa.Policy1000) != TextOf(pb.Policy1000))
+    out.push_back(Event("policy-changed").Number("code", 1000).Text("to", TextOf(pb.Policy1000)));
+  if (dravolin::Load(pa.Policy1001) != dravolin::Load(pb.Policy1001))
+    out.push_back(Event("policy-changed").Number("code", 1001).Number("to", dravolin::Load(pb.Policy1001)));
+  if (TextOf(pa.Policy1002) != TextOf(pb.Policy1002))
+    out.push_back(Event("policy-changed").Number("code", 1002).Text("to", TextOf(pb.Policy1002)));
+  for (int i = 0; i < 14; ++i)
+    if (dravolin::Load(pa.Policy1003To1016[i]) != dravolin::Load(pb.Policy1003To1016[i]))
+      out.push_back(
+          Event("policy-changed").Number("code", 1003 + i).Number("to", dravolin::Load(pb.Policy1003To1016[i])));
+}
+
+void QmvAndLogChanges(const Picture& was, const Picture& now, std::vector<Event>& out) {
+  for (int s = 0; s < DRAVOLIN_PID_SLOTS; ++s) {
+    const uint32_t a = dravolin::Load(was.Qmv().QmvPids[s]), b = dravolin::Load(now.Qmv().QmvPids[s]);
+    if (a != 0 && a != b) out.push_back(Event("document-pid-freed").Number("pid", a).Number("slot", s));
+    if (b != 0 && a != b) out.push_back(Event("document-pid-registered").Number("pid", b).Number("slot", s));
+  }
+  for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
+    const AdminLogRecord &a = was.Log().AdminLogRecords[r], &b = now.Log().AdminLogRecords[r];
+    const bool used_a = dravolin::Load(a.LogPid) > 0, used_b = dravolin::Load(b.LogPid) > 0;
+    const bool same = used_a && used_b && std::memcmp(&a, &b, sizeof a) == 0;
+    if (used_a && !same && !used_b) out.push_back(Event("log-freed").Number("record", r).Number("pid", a.LogPid));
+    if (used_b && !same)
+      out.push_back(Event("log-stored")
+                        .Number("record", r)
+                        .Number("pid", dravolin::Load(b.LogPid))
+                        .Number("key_number", dravolin::Load(b.LogKeyNumber))
+                        .Text("key_name", TextOf(b.LogKeyName)));
+  }
+}
+
+std::vector<Event> Changes(const Picture& was, const Picture& now) {
+  std::vector<Event> out;
+  ProtectedChanges(was.Main(), now.Main(), out);
+  WindowChanges(was.Main(), now.Main(), out);
+  ListChanges("except", was.Main().ExceptNames, now.Main().ExceptNames, DRAVOLIN_NAME_SLOTS, out);
+  ListChanges("inject", was.Except().InjectExcept.Names, now.Except().InjectExcept.Names, DRAVOLIN_NAME_SLOTS, out);
+  ListChanges("clipboard", was.Except().ClipboardExcept.Names, now.Except().ClipboardExcept.Names, DRAVOLIN_NAME_SLOTS,
+              out);
+  ListChanges("qmv-process", was.Qmv().QmvProtectNames, now.Qmv().QmvProtectNames, DRAVOLIN_NAME_SLOTS, out);
+  ListChanges("qmv-document", was.Qmv().QmvDocumentNames, now.Qmv().QmvDocumentNames, DRAVOLIN_NAME_SLOTS, out);
+  SettingChanges(was, now, out);
+  QmvAndLogChanges(was, now, out);
+  return out;
+}
+
+}  // namespace
+
+int Events(const Args& a, const Options& o) {
+  const char* usage = "usage: events [--interval MS] [--for SECONDS]";
+  std::uint32_t interval = 100, seconds = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--interval" && i + 1 < a.size()) {
+      if (!NeedUint32(a[++i], "interval", &interval) || interval == 0) return kExitUsage;
+    } else if (a[i] == "--for" && i + 1 < a.size()) {
+      if (!NeedUint32(a[++i], "duration", &seconds)) return kExitUsage;
+    } else {
+      return Usage(usage);
+    }
+  }
+  SetConsoleCtrlHandler(OnCtrl, TRUE);
+  const DWORD end = GetTickCount() + seconds * 1000;
+  Picture last = Look();
+  Event("watching").Number("interval_ms", interval).Print(o.json);
+  while (g_stop == 0 && (seconds == 0 || static_cast<std::int32_t>(end - GetTickCount()) > 0)) {
+    Sleep(interval);
+    Picture now = Look();
+    for (const Event& e : Changes(last, now)) e.Print(o.json);
+    last = std::move(now);
+  }
+  return kExitOk;
+}
+
+}  // namespace ctl

@@ -1,0 +1,181 @@
+// explain: for a process or an executable path, what each protection answer
+// would be and the rule that decided it, in the order the library applies
+// its rules. The answers come from the library's own rule functions.
+#include <string>
+
+#include "commands.h"
+#include "document/qmv_settings.h"
+#include "dravolin/dravolin.h"
+#include "library.h"
+#include "lists/name_lists.h"
+#include "protect/protected_processes.h"
+#include "sections/untrusted_fields.h"
+
+namespace ctl {
+namespace {
+
+using dravolin::NameList;
+
+// Whether the list has an entry that occurs in the text, and which.
+void ShowListRule(Report& r, const char* key, NameList list, const std::string& text) {
+  dravolin::LibraryState& state = Lib().state();
+  const int entry = dravolin::FirstListedEntry(state, list, text.c_str());
+  r.BeginObject(key);
+  r.Flag("listed", entry != dravolin::kNotFound);
+  const dravolin::ListContents contents = dravolin::ReadList(state, list);
+  if (entry != dravolin::kNotFound && contents.slots != nullptr) {
+    const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> name(contents.slots[entry].Text);
+    r.BeginObject("entry");
+    r.Field("slot", entry);
+    r.Field("name", name.text);
+    r.EndObject();
+  } else {
+    r.Null("entry");
+  }
+  r.EndObject();
+}
+
+const char* RuleText(dravolin::ProtectRule rule) {
+  switch (rule) {
+    case dravolin::ProtectRule::kUnattached:
+      return "the main section cannot be attached: protect";
+    case dravolin::ProtectRule::kExceptListed:
+      return "an except-list entry occurs in the path: not protected";
+    case dravolin::ProtectRule::kInjectListed:
+      return "an inject-list entry occurs in the path: not protected";
+    case dravolin::ProtectRule::kRegistered:
+      return "processes are registered: protected";
+    case dravolin::ProtectRule::kNoneRegistered:
+      return "no process is registered: not protected";
+  }
+  return "";
+}
+
+void ShowRegistration(Report& r, const MainSegment* main, std::uint32_t pid) {
+  r.BeginObject("registration");
+  int slot = -1;
+  for (int s = 0; main != nullptr && s < DRAVOLIN_PID_SLOTS && slot < 0; ++s)
+    if (dravolin::Load(main->ProtectPids[s]) == pid) slot = s;
+  r.Flag("registered", slot >= 0);
+  r.BeginArray("keys");
+  if (slot >= 0)
+    for (const int32_t& key : main->DependKeyRows[slot])
+      if (dravolin::Load(key) != 0) r.Value(dravolin::Load(key));
+  r.EndArray();
+  r.EndObject();
+}
+
+void ShowWindowsOf(Report& r, const MainSegment* main, std::uint32_t pid) {
+  r.BeginArray("windows");
+  const int count = main != nullptr ? dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES) : 0;
+  for (int i = 0; i < count; ++i) {
+    const DependWindowEntry& e = main->DependWindowEntries[i];
+    const int32_t kind = dravolin::Load(e.Kind);
+    if (kind == DRAVOLIN_WINDOW_KIND_FREE || dravolin::Load(e.ProcessId) != pid) continue;
+    const uint32_t window = dravolin::Load(e.Window);
+    r.BeginObject(nullptr);
+    r.Field("slot", i);
+    r.Field("kind", kind);
+    r.Field("window", Hex32(window));
+    r.Field("state", Lib().os().windows.IsWindow(window) ? "live" : "stale");
+    r.EndObject();
+  }
+  r.EndArray();
+}
+
+void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, std::uint32_t pid,
+                            const std::string& document) {
+  r.BeginObject("document_protection");
+  ShowListRule(r, "process_list", NameList::kQmvProtectProcess, path);
+  const QmvSegment* qmv = Lib().state().Attach<QmvSegment>();
+  int registered = 0;
+  bool this_one = false;
+  for (int s = 0; qmv != nullptr && s < DRAVOLIN_PID_SLOTS; ++s) {
+    const uint32_t id = dravolin::Load(qmv->QmvPids[s]);
+    registered += id != 0 ? 1 : 0;
+    this_one = this_one || (has_pid && id == pid);
+  }
+  if (has_pid) r.Flag("registered", this_one);
+  // P_GetProtectFlag asks whether any document-protection process is
+  // registered, whoever asks (mode 1 first drops ended ones).
+  r.Field("flag", qmv == nullptr ? 1 : registered > 0 ? 1 : 0);
+  r.Field("registered_processes", registered);
+  if (!document.empty()) {
+    r.BeginObject("document");
+    r.Field("name", document);
+    ShowListRule(r, "document_list", NameList::kQmvDocumentName, document);
+    r.BeginObject("policies");
+    for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
+      int32_t value = 0;
+      char text[512] = "";
+      QMVGetPolicy(code, &value, text);
+      const std::string key = std::to_string(code);
+      if (dravolin::IsTextPolicy(code)) {
+        r.Field(key.c_str(), text);
+      } else {
+        r.Field(key.c_str(), value);
+      }
+    }
+    r.EndObject();
+    r.EndObject();
+  }
+  r.EndObject();
+}
+
+}  // namespace
+
+int Explain(const Args& a, const Options& o) {
+  const char* usage = "usage: explain PID|PATH [--document NAME]";
+  std::string subject, document;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--document" && i + 1 < a.size()) {
+      document = a[++i];
+    } else if (subject.empty()) {
+      subject = a[i];
+    } else {
+      return Usage(usage);
+    }
+  }
+  if (subject.empty()) return Usage(usage);
+  std::uint32_t pid = 0;
+  const bool has_pid = ParseUint32(subject, &pid) && pid != 0;
+  std::string path = subject;
+  if (has_pid) {
+    char image[2048];
+    if (Lib().os().processes.ProcessImagePath(pid, image, sizeof image) == dravolin::PathLookup::kNone)
+      return Failed("explain", DRAVOLIN_FAILED, "process " + subject + " cannot be opened for its executable path");
+    path = image;
+  }
+
+  const MainSegment* main = Q_GetShareData();
+  Report r(o.json);
+  r.BeginObject("explain");
+  if (has_pid) {
+    r.Field("pid", pid);
+  } else {
+    r.Null("pid");
+  }
+  r.Field("path", path);
+  r.Field("note",
+          "Q_GetProtectFlag evaluates the calling process's own path; this applies the same rule to the path given");
+  if (has_pid) ShowRegistration(r, main, pid);
+  if (main != nullptr) {
+    r.Field("default_protect", dravolin::Load(main->DefaultProtect));
+  } else {
+    r.Null("default_protect");
+  }
+  ShowListRule(r, "except", NameList::kExcept, path);
+  ShowListRule(r, "inject", NameList::kInjectExcept, path);
+  const dravolin::ProtectDecision decision = dravolin::DecideProtectFlag(Lib().state(), path.c_str());
+  r.BeginObject("protect_flag");
+  r.Field("answer", decision.flag);
+  r.Field("rule", RuleText(decision.rule));
+  r.EndObject();
+  ShowListRule(r, "clipboard", NameList::kClipboardExcept, path);
+  ShowDocumentProtection(r, path, has_pid, pid, document);
+  if (has_pid) ShowWindowsOf(r, main, pid);
+  r.EndObject();
+  return kExitOk;
+}
+
+}  // namespace ctl
