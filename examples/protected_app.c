@@ -13,8 +13,8 @@
 
 int main(void) {
   const DWORD pid = GetCurrentProcessId();
-  HWND window = CreateWindowExA(0, "STATIC", "Protected document", WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, NULL,
-                                NULL, GetModuleHandleA(NULL), NULL);
+  HWND window = CreateWindowExA(0, "STATIC", "Protected document", WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, NULL, NULL,
+                                GetModuleHandleA(NULL), NULL);
   if (window == NULL) return fprintf(stderr, "protected_app: no window\n"), 1;
 
   int32_t result = AddDepend(pid, PROTECTION_KEY);

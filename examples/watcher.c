@@ -17,7 +17,8 @@ int main(void) {
 
   /* A rule: documents named like this are protected, with policy 1005 on. */
   int32_t result = QMVInsertProtectDocumentName("quarterly-report.docx");
-  if (result != DRAVOLIN_OK) return fprintf(stderr, "QMVInsertProtectDocumentName: %s\n", DravolinResultText(result)), 1;
+  if (result != DRAVOLIN_OK)
+    return fprintf(stderr, "QMVInsertProtectDocumentName: %s\n", DravolinResultText(result)), 1;
   result = QMVSetPolicy(1005, 1, NULL);
   if (result != DRAVOLIN_OK) return fprintf(stderr, "QMVSetPolicy: %s\n", DravolinResultText(result)), 1;
   printf("watcher: C:\\Shared\\Quarterly-Report.docx is %s\n",

@@ -111,19 +111,29 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   return DRAVOLIN_OK;
 }
 
-std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* name) {
-  if (name == nullptr) name = "";
+// The section that holds a list, as a layout type: visit(LayoutTag<Layout>{}).
+template <typename Layout>
+struct LayoutTag {
+  using type = Layout;
+};
+template <typename Visit>
+decltype(auto) OnListSection(NameList list, Visit visit) {
   switch (list) {
     case NameList::kExcept:
-      return Run<MainSegment>(state, list, op, name);
+      return visit(LayoutTag<MainSegment>{});
     case NameList::kInjectExcept:
     case NameList::kClipboardExcept:
-      return Run<ExceptSegment>(state, list, op, name);
+      return visit(LayoutTag<ExceptSegment>{});
     case NameList::kQmvProtectProcess:
     case NameList::kQmvDocumentName:
-      return Run<QmvSegment>(state, list, op, name);
+      break;
   }
-  return DRAVOLIN_FAILED;
+  return visit(LayoutTag<QmvSegment>{});
+}
+
+std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* name) {
+  if (name == nullptr) name = "";
+  return OnListSection(list, [&](auto tag) { return Run<typename decltype(tag)::type>(state, list, op, name); });
 }
 
 template <typename Layout>
@@ -138,31 +148,11 @@ ListContents Contents(LibraryState& state, NameList which) {
 
 int FirstListedEntry(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";
-  switch (list) {
-    case NameList::kExcept:
-      return FirstEntry<MainSegment>(state, list, name);
-    case NameList::kInjectExcept:
-    case NameList::kClipboardExcept:
-      return FirstEntry<ExceptSegment>(state, list, name);
-    case NameList::kQmvProtectProcess:
-    case NameList::kQmvDocumentName:
-      return FirstEntry<QmvSegment>(state, list, name);
-  }
-  return kNotFound;
+  return OnListSection(list, [&](auto tag) { return FirstEntry<typename decltype(tag)::type>(state, list, name); });
 }
 
 ListContents ReadList(LibraryState& state, NameList list) {
-  switch (list) {
-    case NameList::kExcept:
-      return Contents<MainSegment>(state, list);
-    case NameList::kInjectExcept:
-    case NameList::kClipboardExcept:
-      return Contents<ExceptSegment>(state, list);
-    case NameList::kQmvProtectProcess:
-    case NameList::kQmvDocumentName:
-      return Contents<QmvSegment>(state, list);
-  }
-  return {};
+  return OnListSection(list, [&](auto tag) { return Contents<typename decltype(tag)::type>(state, list); });
 }
 
 std::int32_t InsertName(LibraryState& state, NameList list, const char* name) {
@@ -173,17 +163,7 @@ std::int32_t EraseName(LibraryState& state, NameList list, const char* name) {
 }
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";
-  switch (list) {
-    case NameList::kExcept:
-      return Test<MainSegment>(state, list, name);
-    case NameList::kInjectExcept:
-    case NameList::kClipboardExcept:
-      return Test<ExceptSegment>(state, list, name);
-    case NameList::kQmvProtectProcess:
-    case NameList::kQmvDocumentName:
-      return Test<QmvSegment>(state, list, name);
-  }
-  return DRAVOLIN_NOT_LISTED;
+  return OnListSection(list, [&](auto tag) { return Test<typename decltype(tag)::type>(state, list, name); });
 }
 
 }  // namespace dravolin

@@ -36,7 +36,7 @@ class CNorvikCmd {
   bool LaunchManager();
 
   // True once the version check has run and asked for no launch.
-  bool version_checked() const { return version_checked_; }
+  bool VersionChecked() const { return version_checked_; }
 
  private:
   Platform os_;

@@ -10,8 +10,6 @@
 namespace dravolin {
 namespace {
 
-const SectionInfo (&kSections)[kSectionCount] = kSectionTable;
-
 // The longest writer holds its lock for the table writes of one operation;
 // liveness probes and window snapshots are made before it is taken. Two
 // seconds is thousands of times that: a wait this long means the holder is
@@ -53,7 +51,7 @@ void LibraryState::LeaveLast() {
 void* LibraryState::AttachSection(SectionIndex index) {
   AttachedSection& s = sections_[index];
   if (void* view = s.view.load(std::memory_order_relaxed)) return view;
-  const SectionInfo& info = kSections[index];
+  const SectionInfo& info = kSectionTable[index];
   const bool has_initial_store = index == kMainSection;
   SectionOs& os = os_.sections;
   const auto initial_store = [](void* v) -> std::int32_t& { return static_cast<MainSegment*>(v)->DefaultProtect; };
@@ -123,7 +121,7 @@ std::int32_t LibraryState::UnmapMainIfUnused() {
 OsHandle LibraryState::WriterLockHandle(SectionIndex index) {
   AttachedSection& s = sections_[index];
   if (!s.writer_lock) {
-    s.writer_lock = OwnHandle(os_.sections, os_.sections.CreateNamedMutex(kSections[index].lock_name));
+    s.writer_lock = OwnHandle(os_.sections, os_.sections.CreateNamedMutex(kSectionTable[index].lock_name));
     s.lock_handle.store(s.writer_lock.get(), std::memory_order_release);
   }
   return s.writer_lock.get();

@@ -22,7 +22,7 @@ TEST_F(ManagerTest, AnsweringManagerGivesItsValue) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(kernel.pipe_calls, 1);
   EXPECT_EQ(kernel.elevated_starts, 0);
-  EXPECT_EQ(command.version_checked(), 1);
+  EXPECT_EQ(command.VersionChecked(), 1);
 }
 
 TEST_F(ManagerTest, ServerThatIsNotTheManagerGetsNothing) {
@@ -80,7 +80,7 @@ TEST_F(ManagerTest, NewerLocalCopyLaunchesBeforeTheOnlyExchange) {
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(pipe_calls_at_launch, 0);
   EXPECT_EQ(kernel.pipe_calls, 1) << "a failed exchange is not repeated";
-  EXPECT_EQ(command.version_checked(), 0);
+  EXPECT_EQ(command.VersionChecked(), 0);
 }
 
 // A reply longer than the message fails the exchange (as the pipe reports

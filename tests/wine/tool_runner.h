@@ -54,44 +54,43 @@ class OutputFile {
   dravolin::win32::UniqueFile file_;
 };
 
-// Runs exe (dravolinctl.exe of this tree unless told) and collects its output.
-inline ToolRun RunTool(const std::string& arguments, const std::string& exe = BuildDirectory() + "\\dravolinctl.exe") {
-  OutputFile out("out"), err("err");
+// Starts exe with arguments, its stdout and stderr into the files given;
+// its process handle, or none.
+inline UniqueHandle StartWithOutput(const std::string& exe, const std::string& arguments, HANDLE out, HANDLE err) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out.handle();
-  si.hStdError = err.handle();
+  si.hStdOutput = out;
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
   std::string command = "\"" + exe + "\" " + arguments;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+  CloseHandle(pi.hThread);
+  return UniqueHandle(pi.hProcess);
+}
+
+inline std::string ToolPath() { return BuildDirectory() + "\\dravolinctl.exe"; }
+
+// Runs exe (dravolinctl.exe of this tree unless told) and collects its output.
+inline ToolRun RunTool(const std::string& arguments, const std::string& exe = ToolPath()) {
+  OutputFile out("out"), err("err");
   ToolRun run;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return run;
-  const UniqueHandle process(pi.hProcess), thread(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+  const UniqueHandle process = StartWithOutput(exe, arguments, out.handle(), err.handle());
+  if (!process) return run;
+  if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  GetExitCodeProcess(process.get(), &code);
   run.exit_code = static_cast<int>(code);
   run.out = out.Contents();
   run.err = err.Contents();
   return run;
 }
 
-// dravolinctl started in the background, its stdout in a file.
+// dravolinctl started in the background, its stdout and stderr in one file.
 class RunningTool {
  public:
-  explicit RunningTool(const std::string& arguments) : out_("background") {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out_.handle();
-    si.hStdError = out_.handle();
-    PROCESS_INFORMATION pi{};
-    std::string command = "\"" + BuildDirectory() + "\\dravolinctl.exe\" " + arguments;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-      process_ = dravolin::win32::UniqueHandle(pi.hProcess);
-      CloseHandle(pi.hThread);
-    }
-  }
+  explicit RunningTool(const std::string& arguments)
+      : out_("background"), process_(StartWithOutput(ToolPath(), arguments, out_.handle(), out_.handle())) {}
   ~RunningTool() {
     if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.get(), 99);
   }

@@ -38,7 +38,7 @@ class SimKernel {
   SimKernel& operator=(const SimKernel&) = delete;
 
   // Processes.
-  std::uint32_t StartProcess();        // a live process without a library
+  std::uint32_t StartProcess();  // a live process without a library
   void NameImage(std::uint32_t pid, const std::string& path) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     images_[pid] = path;
