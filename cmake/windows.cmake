@@ -46,7 +46,7 @@ set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_S
 target_include_directories(Dravolin PUBLIC "$<BUILD_INTERFACE:${DRAVOLIN_PUBLIC_INCLUDES}>" $<INSTALL_INTERFACE:include>
   PRIVATE src)
 target_compile_options(Dravolin PRIVATE ${WIN_FLAGS})
-target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--major-image-version,${PROJECT_VERSION_MAJOR}
+target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--gc-sections -Wl,--major-image-version,${PROJECT_VERSION_MAJOR}
   -Wl,--minor-image-version,${PROJECT_VERSION_MINOR})
 target_link_libraries(Dravolin PRIVATE dravolin_core)
 dravolin_version_resource(Dravolin Dravolin.dll "Dravolin shared protection state" VFT_DLL)
@@ -72,12 +72,17 @@ target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
 target_link_options(dravolinctl PRIVATE ${WIN_LINK})
 dravolin_version_resource(dravolinctl dravolinctl.exe "Dravolin operator's tool" VFT_APP)
 
-# The benchmark of the real DLL under Wine (scripts/bench.sh runs it).
+# The benchmark of the real DLL under Wine (scripts/bench.sh runs it), and the
+# floor of its load rows: a DLL that does nothing, with the same imports.
+add_library(empty_dll SHARED bench/wine/empty_dll.c)
+set_target_properties(empty_dll PROPERTIES PREFIX "" OUTPUT_NAME EmptyDll)
+target_link_options(empty_dll PRIVATE ${WIN_LINK})
+target_link_libraries(empty_dll PRIVATE advapi32 user32 version)
 add_executable(dll_bench bench/wine/dll_bench.cpp)
 target_include_directories(dll_bench PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES})
 target_compile_options(dll_bench PRIVATE ${WIN_FLAGS})
 target_link_options(dll_bench PRIVATE ${WIN_LINK})
-add_dependencies(dll_bench Dravolin)
+add_dependencies(dll_bench Dravolin empty_dll)
 
 include(cmake/install.cmake)
 

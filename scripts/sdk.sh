@@ -45,7 +45,7 @@ for bits in 32 64; do
     # link to it (its name and checksum) for debuggers.
     "$objcopy" --only-keep-debug "$tree/$binary" "$symbols/bin/$arch/$binary.debug"
     (cd "$symbols/bin/$arch" &&
-      "$objcopy" --strip-debug --add-gnu-debuglink="$binary.debug" "$tree/$binary" "$sdk/bin/$arch/$binary")
+      "$objcopy" --strip-all --add-gnu-debuglink="$binary.debug" "$tree/$binary" "$sdk/bin/$arch/$binary")
   done
 done
 

@@ -8,6 +8,8 @@
 //   dll_bench.exe --echo NAME  (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME  (internal) a live process that waits
 //   dll_bench.exe --sweep NAME (internal) sweeps until told to stop
+//   dll_bench.exe --load DLL FILE (internal) loads DLL, makes a first call of
+//                              each family, unloads it; writes the three times to FILE
 //   dll_bench.exe --qmv-host NAME MODE (internal) asks P_GetProtectFlag(MODE)
 //                              until told to stop; exits with its median evaluation in us
 #include <windows.h>
@@ -177,6 +179,43 @@ int Sweeper(const char* event) {
   auto sweep = Export<int32_t()>("Q_SetProtectFlag");
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event);
   while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) sweep();
+  return 0;
+}
+
+// One load of a DLL in a fresh process: LoadLibrary, a first call of each
+// section's family (for the empty DLL, four calls of its one function, each
+// with an open and a map of one section), and FreeLibrary; the three times,
+// in seconds, into `file`.
+int LoadOnce(const char* dll, const char* file) {
+  const double start = Now();
+  HMODULE module = LoadLibraryA(dll);
+  const double loaded = Now();
+  if (module == nullptr) return 1;
+  g_dll = module;
+  if (GetProcAddress(module, "EmptyCall") != nullptr) {
+    // The floor of the first calls: the system's part of attaching, an open
+    // and a map of each of the four sections by name.
+    for (const char* name : {DRAVOLIN_MAIN_SECTION_NAME, DRAVOLIN_EXCEPT_SECTION_NAME, DRAVOLIN_QMV_SECTION_NAME,
+                             DRAVOLIN_ADMINLOG_SECTION_NAME}) {
+      Export<int()>("EmptyCall")();
+      HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+      if (mapping != nullptr && MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) == nullptr) return 1;
+    }
+  } else {
+    Export<int32_t()>("Q_GetPiece")();
+    Export<int32_t(const char*)>("IsInjectExceptProcess")("");
+    Export<int32_t(const char*)>("QMVIsDocumentName")("");
+    AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
+    int32_t count = 0;
+    Export<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog")(records, &count);
+  }
+  const double called = Now();
+  FreeLibrary(module);
+  const double freed = Now();
+  FILE* out = std::fopen(file, "w");
+  if (out == nullptr) return 1;
+  std::fprintf(out, "%.9f %.9f %.9f\n", loaded - start, called - loaded, freed - called);
+  std::fclose(out);
   return 0;
 }
 
@@ -582,6 +621,53 @@ void HostRows(IdleProcesses& idle) {
   }
 }
 
+// The image and its load, against a DLL that does nothing with the same
+// imports: each sample a fresh process (the library pins itself, so a load
+// in this process would only count a reference).
+void LoadRows() {
+  auto size_of = [](const char* name) -> long long {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExA(name, GetFileExInfoStandard, &data) ? static_cast<long long>(data.nFileSizeLow) : -1;
+  };
+  std::printf("%-52s %lld bytes (EmptyDll.dll %lld)\n", "image size of Dravolin.dll as built", size_of("Dravolin.dll"),
+              size_of("EmptyDll.dll"));
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string file = std::string(temp) + Unique("load") + ".txt";
+  auto sample = [&](const char* dll, double times[3]) {
+    PROCESS_INFORMATION p = StartSelf(std::string("--load ") + dll + " \"" + file + "\"");
+    WaitForSingleObject(p.hProcess, 30000);
+    CloseHandle(p.hProcess);
+    CloseHandle(p.hThread);
+    times[0] = times[1] = times[2] = 0;
+    if (FILE* in = std::fopen(file.c_str(), "r")) {
+      if (std::fscanf(in, "%lf %lf %lf", &times[0], &times[1], &times[2]) != 3) times[0] = 0;
+      std::fclose(in);
+    }
+  };
+  const char* const what[3] = {"LoadLibrary", "first call of each family", "FreeLibrary"};
+  std::vector<double> ours[3], empty[3], ratios[3];
+  for (int b = 0; b < kBatches; ++b) {
+    double d[3], e[3];
+    sample("EmptyDll.dll", e);
+    sample("Dravolin.dll", d);
+    for (int k = 0; k < 3; ++k) {
+      ours[k].push_back(d[k]);
+      empty[k].push_back(e[k]);
+      ratios[k].push_back(e[k] > 0 ? d[k] / e[k] : 0);
+    }
+  }
+  DeleteFileA(file.c_str());
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  for (int k = 0; k < 3; ++k)
+    Row(what[k], k == 1 ? "4 calls + 4 open+map" : "the same, empty DLL",
+        {median(ours[k]), median(empty[k]), median(ratios[k]), *std::min_element(ratios[k].begin(), ratios[k].end()),
+         *std::max_element(ratios[k].begin(), ratios[k].end())});
+}
+
 // A fresh start for the rows that register processes: no window scans, empty tables.
 void ResetState() {
   Export<int32_t(int32_t)>("SetDefaultProtect")(0);
@@ -596,16 +682,20 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return Idle(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--sweep") == 0) return Sweeper(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--qmv-host") == 0) return QmvHost(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2], argv[3]);
   const bool hosts_only = argc == 2 && std::strcmp(argv[1], "--hosts") == 0;
+  const bool load_only = argc == 2 && std::strcmp(argv[1], "--loads") == 0;
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
   Export<MainSegment*()>("Q_GetShareData")();
   std::printf("Dravolin.dll %d-bit; each ratio: the median over %d batches [lowest .. highest]\n\n",
               static_cast<int>(sizeof(void*) * 8), kBatches);
   std::printf("%-52s %11s %11s  %-22s %9s\n", "row", "export", "floor", "floor is", "ratio");
+  if (load_only) return LoadRows(), 0;
   IdleProcesses idle;
   if (!hosts_only) {
     CachedFlagRows();
+    LoadRows();
     ListTestRows();
     {
       EchoFloor echo;
