@@ -216,7 +216,8 @@ int Events(const Args& a, const Options& o) {
   std::uint32_t interval = 100, seconds = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--interval" && i + 1 < a.size()) {
-      if (!NeedUint32(a[++i], "interval", &interval) || interval == 0) return kExitUsage;
+      if (!NeedUint32(a[++i], "interval", &interval)) return kExitUsage;
+      if (interval == 0) return Usage("the interval is at least 1 ms");
     } else if (a[i] == "--for" && i + 1 < a.size()) {
       if (!NeedUint32(a[++i], "duration", &seconds)) return kExitUsage;
     } else {
