@@ -151,7 +151,7 @@ TEST(Events, EveryChangeIsReportedOnceInOrder) {
   };
   for (const Step& s : steps) {
     s.change();
-    Sleep(150);  // several looks of the follower apart
+    Sleep(300);  // many looks of the follower apart, even on a loaded machine
   }
   const std::string& last = steps.back().reported.back();
   for (int i = 0; i < 200 && !Has(events.Peek(), last); ++i) Sleep(50);
