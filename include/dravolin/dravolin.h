@@ -234,8 +234,10 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL P_GetProtectFlag(int32_t mode) DRAVOLIN_NOEXC
  * 50 records, each owned by a process. A record's key is its pid, key
  * number, key name and key code (texts compared with A-Z folded). */
 
-/* Stores a record, replacing in place the one with the same key, else in the
- * highest-numbered free record; values points to six int32 or is null (then
+/* Stores a record, replacing in place the first one with the same key (free
+ * or not: a record stored for a pid of 0 or less is free at once, never
+ * listed, but still found by its key), else in the highest-numbered free
+ * record; values points to six int32 or is null (then
  * zeros). Texts longer than their field are cut, a null text is empty; but a
  * key name over 259 or a key code over 9 characters is refused (a cut key
  * would replace another record). DRAVOLIN_OK, also when all 50 records hold
@@ -245,9 +247,9 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL SetQAdminLog(int32_t pid, int32_t key_number,
                                                 const char* medium_text, const char* key_name, const char* second_name,
                                                 const char* key_code, const char* long_text,
                                                 const int32_t* values) DRAVOLIN_NOEXCEPT;
-/* Removes records: with key_number <= 0 or a null key text, every record of
- * pid; with pid <= 0, every record of that text key whatever its process;
- * else the first record with the full key. DRAVOLIN_OK, or
+/* Removes records, free ones included: with key_number <= 0 or a null key
+ * text, every record of pid; with pid <= 0, every record of that text key
+ * whatever its process; else the first record with the full key. DRAVOLIN_OK, or
  * DRAVOLIN_LOG_FAILED when the section or its lock is unavailable. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL DelQAdminLog(int32_t pid, int32_t key_number, const char* key_name,
                                                 const char* key_code) DRAVOLIN_NOEXCEPT;
