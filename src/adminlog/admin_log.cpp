@@ -41,7 +41,7 @@ std::int32_t SetAdminLog(LibraryState& state, std::int32_t pid, std::int32_t key
   if (!FitsField<sizeof(AdminLogRecord::LogKeyName)>(key_name) ||
       !FitsField<sizeof(AdminLogRecord::LogKeyCode)>(key_code))
     return DRAVOLIN_LOG_FAILED;
-  SectionWriter<AdminLogSegment> log(state);
+  const SectionWriter<AdminLogSegment> log(view);
   if (!log) return DRAVOLIN_LOG_FAILED;
 
   // The first record with the same key, free or not (a record stored for a
@@ -98,7 +98,7 @@ std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int
   const GoneProcesses gone(state.os().processes, DRAVOLIN_ADMINLOG_RECORDS, [&](int r) { return Load(all[r].LogPid); });
   if (!gone.empty()) {
     // The cleanup is a courtesy: without the lock the records stay, unlisted.
-    SectionWriter<AdminLogSegment> writer(state);
+    const SectionWriter<AdminLogSegment> writer(log);
     if (writer) {
       for (AdminLogRecord& r : writer->AdminLogRecords)
         if (InUse(r) && gone.Contains(static_cast<std::uint32_t>(Load(r.LogPid)))) Free(r);

@@ -18,10 +18,11 @@ void RemovePid(QmvSegment& qmv, std::uint32_t pid) {
 
 // Probes outside the lock; frees under it the slots that still hold an id
 // found gone. A lock that cannot be had leaves the table as it is.
-void SweepDeadQmvPids(LibraryState& state, const QmvSegment& qmv) {
-  const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS, [&](int slot) { return Load(qmv.QmvPids[slot]); });
+void SweepDeadQmvPids(LibraryState& state, const SectionView<QmvSegment>& qmv) {
+  const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS,
+                           [&](int slot) { return Load(qmv->QmvPids[slot]); });
   if (gone.empty()) return;
-  SectionWriter<QmvSegment> writer(state);
+  const SectionWriter<QmvSegment> writer(qmv);
   if (!writer) return;
   for (std::uint32_t& slot : writer->QmvPids)
     if (gone.Contains(Load(slot))) Store(slot, 0U);
@@ -65,7 +66,7 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
 
   const SectionView<QmvSegment> qmv(state);
   if (!qmv) return Remember(cache, kProtectWhenUnknown);
-  if (mode == kSweepMode && ClaimSweep(state, now)) SweepDeadQmvPids(state, *qmv);
+  if (mode == kSweepMode && ClaimSweep(state, now)) SweepDeadQmvPids(state, qmv);
   return Remember(cache, CountNonZero(qmv->QmvPids) > 0 ? 1 : 0);
 }
 

@@ -87,11 +87,11 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   if (!view) return DRAVOLIN_FAILED;
   if (op == Op::kInsert && !FitsField<DRAVOLIN_NAME_SLOT_SIZE>(name)) return DRAVOLIN_FAILED;
   // The locale is asked before the lock: the single-byte tables, and the
-  // rows of the name's own lead bytes. Entries' lead bytes found under the
-  // lock are the rare remainder.
+  // rows of every lead byte of the name and the entries. A lead byte that
+  // another writer stores meanwhile is the rare remainder.
   const auto unlocked = FieldsOf(*view, which);
   PrepareLowering(state.ansi_case(), name, unlocked.slots, unlocked.scanned());
-  SectionWriter<Layout> writer(state);
+  const SectionWriter<Layout> writer(view);
   if (!writer) return DRAVOLIN_FAILED;
   const auto list = FieldsOf(*writer, which);
   NameMatcher matcher(state.ansi_case(), name);

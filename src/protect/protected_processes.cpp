@@ -60,7 +60,7 @@ std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
   MainWindowChoice window;
   if (pid != 0 && Load(view->DefaultProtect) != 0) window = ChooseMainWindow(state.os().windows, *view, pid);
 
-  SectionWriter<MainSegment> main(state);
+  const SectionWriter<MainSegment> main(view);
   if (!main) return DRAVOLIN_FAILED;
   if (pid == 0) return DRAVOLIN_OK;
   Register(*main, pid, key == 0 ? 1 : key);
@@ -91,7 +91,7 @@ std::int32_t SetProtectFlag(LibraryState& state) {
                            [&](int slot) { return Load(main->ProtectPids[slot]); });
   if (!gone.empty()) {
     // Only slots that still hold an id found gone are freed: ids are reused.
-    SectionWriter<MainSegment> writer(state);
+    const SectionWriter<MainSegment> writer(main);
     if (writer) {
       for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot)
         if (gone.Contains(Load(writer->ProtectPids[slot]))) FreePidSlot(*writer, slot);

@@ -141,16 +141,16 @@ void LibraryState::ReleaseWriterLock(SectionIndex index) {
   os_.sections.ReleaseMutex(sections_[index].writer_lock.get());
 }
 
-// Opened or created like the sections; its zero start means "never swept".
+// Created or opened in one call: nothing is stored in a new record, whose
+// zero start means "never swept".
 SweepRecord* LibraryState::SweepRecordView() {
   if (SweepRecord* record = sweep_record_.load(std::memory_order_acquire)) return record;
   const std::lock_guard<std::mutex> lock(attach_mutex_);
   if (SweepRecord* record = sweep_record_.load(std::memory_order_relaxed)) return record;
   SectionOs& os = os_.sections;
   bool existed = false;
-  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(DRAVOLIN_SWEEP_RECORD_NAME));
-  if (!mapping)
-    mapping = OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
+  UniqueOsHandle mapping =
+      OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
   if (!mapping) return nullptr;
   UniqueView view = OwnView(os, os.MapSection(mapping.get(), DRAVOLIN_SWEEP_RECORD_SIZE));
   if (!view) return nullptr;

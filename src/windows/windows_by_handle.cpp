@@ -14,7 +14,7 @@ std::int32_t AddDependHwnd(LibraryState& state, WindowHandle window) {
   // The window calls are made before the lock.
   const std::uint32_t owner = windows.WindowProcessId(window);
   const StaleWindows stale = FindStaleWindows(windows, *view);
-  SectionWriter<MainSegment> main(state);
+  const SectionWriter<MainSegment> main(view);
   if (!main) return DRAVOLIN_FAILED;
   return AddDependWindow(*main, stale, window, owner, DRAVOLIN_WINDOW_KIND_BY_HANDLE);
 }

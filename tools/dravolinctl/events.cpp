@@ -39,10 +39,13 @@ struct Picture {
   const AdminLogSegment& Log() const { return *reinterpret_cast<const AdminLogSegment*>(log.data()); }
 };
 
-// Attaches a section only where it exists: following creates nothing.
+// Attaches a section only where it exists: following creates nothing. Once
+// attached, the view is held and no look asks the system again.
 template <typename Layout>
 void Copy(dravolin::SectionIndex index, std::vector<unsigned char>& out) {
-  const Layout* view = Lib().SectionExists(index) ? Lib().state().Attach<Layout>() : nullptr;
+  dravolin::LibraryState& state = Lib().state();
+  const Layout* view = state.Held<Layout>();
+  if (view == nullptr && Lib().SectionExists(index)) view = state.Attach<Layout>();
   if (view != nullptr) {
     std::memcpy(out.data(), view, sizeof(Layout));
   } else {
