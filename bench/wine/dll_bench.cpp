@@ -354,12 +354,13 @@ class IdleProcesses {
 
 // Cached protect flags against a bare GetTickCount
 void CachedFlagRows() {
-  Export<int32_t()>("Q_GetProtectFlag")();
-  Export<int32_t(int32_t)>("P_GetProtectFlag")(0);
-  Row("Q_GetProtectFlag (cached)", "GetTickCount",
-      Measure([&] { Export<int32_t()>("Q_GetProtectFlag")(); }, GetTickFloor, 200000));
-  Row("P_GetProtectFlag (cached)", "GetTickCount",
-      Measure([&] { Export<int32_t(int32_t)>("P_GetProtectFlag")(0); }, GetTickFloor, 200000));
+  // Looked up once: a lookup per call would be measured with the export.
+  auto q_get_flag = Export<int32_t()>("Q_GetProtectFlag");
+  auto p_get_flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
+  q_get_flag();
+  p_get_flag(0);
+  Row("Q_GetProtectFlag (cached)", "GetTickCount", Measure([&] { q_get_flag(); }, GetTickFloor, 200000));
+  Row("P_GetProtectFlag (cached)", "GetTickCount", Measure([&] { p_get_flag(0); }, GetTickFloor, 200000));
 }
 
 // The list tests
