@@ -152,18 +152,6 @@ typedef struct AdminLogSegment {
   AdminLogRecord AdminLogRecords[DRAVOLIN_ADMINLOG_RECORDS];
 } AdminLogSegment;
 
-/* The library's own small section beside the four (names.h): when any
- * process last swept the document-protection table, so that the processes
- * of a machine probe it once per second between them. A GetTickCount value
- * with its lowest bit set; 0 for never. Untrusted like the four: a time
- * ahead of now, or garbage, only means the next evaluation sweeps. */
-#define DRAVOLIN_SWEEP_RECORD_SIZE 16u
-
-typedef struct SweepRecord {
-  uint32_t QmvSweepTick;
-  uint32_t Reserved4[3];
-} SweepRecord;
-
 /* Message of the manager's pipe (names.h), request and reply alike. */
 #define DRAVOLIN_MANAGER_SET 2009
 #define DRAVOLIN_MANAGER_GET 2010
@@ -283,10 +271,6 @@ DRAVOLIN_AT(AdminLogRecord, LogSecondName, 588);
 DRAVOLIN_AT(AdminLogRecord, LogKeyCode, 848);
 DRAVOLIN_AT(AdminLogRecord, LogLongText, 858);
 DRAVOLIN_LAYOUT_ASSERT(sizeof(AdminLogSegment) == DRAVOLIN_ADMINLOG_SECTION_SIZE);
-
-DRAVOLIN_LAYOUT_ASSERT(sizeof(SweepRecord) == DRAVOLIN_SWEEP_RECORD_SIZE);
-DRAVOLIN_AT(SweepRecord, QmvSweepTick, 0);
-DRAVOLIN_AT(SweepRecord, Reserved4, 4);
 
 DRAVOLIN_LAYOUT_ASSERT(sizeof(ManagerRequest) == 1824);
 DRAVOLIN_AT(ManagerRequest, Reserved4, 4);

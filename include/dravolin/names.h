@@ -21,9 +21,10 @@
 #define DRAVOLIN_QMV_WRITER_LOCK_NAME DRAVOLIN_QMV_SECTION_NAME DRAVOLIN_WRITER_LOCK_SUFFIX
 #define DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME DRAVOLIN_ADMINLOG_SECTION_NAME DRAVOLIN_WRITER_LOCK_SUFFIX
 
-/* The library's own record of the last sweep (layout.h), beside the
- * document-protection section. */
-#define DRAVOLIN_SWEEP_RECORD_NAME DRAVOLIN_QMV_SECTION_NAME "#sweep"
+/* Set once the main section's creator has made its initial store: a first
+ * attach that finds it set uses the section at once, whatever the section's
+ * DefaultProtect holds. Every process that holds the section holds it too. */
+#define DRAVOLIN_MAIN_READY_NAME DRAVOLIN_MAIN_SECTION_NAME "#ready"
 
 /* The manager service's pipe. */
 #define DRAVOLIN_MANAGER_PIPE_NAME "\\\\.\\pipe\\NorvikManage"

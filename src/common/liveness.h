@@ -28,6 +28,8 @@ inline std::int32_t IsProcessDead(ProcessOs& os, std::uint32_t pid) {
 // The distinct process ids of a table that were found gone.
 class GoneProcesses {
  public:
+  GoneProcesses() = default;  // none probed, none gone
+
   static constexpr int kCapacity = 255;  // the largest table has 255 ids
 
   // Probes each distinct non-zero id of ids[0..n) once; ids are read once
@@ -48,9 +50,12 @@ class GoneProcesses {
 
   bool empty() const { return count_ == 0; }
   bool Contains(std::uint32_t pid) const { return std::binary_search(gone_, gone_ + count_, pid); }
+  // In increasing order.
+  const std::uint32_t* begin() const { return gone_; }
+  const std::uint32_t* end() const { return gone_ + count_; }
 
  private:
-  std::uint32_t gone_[kCapacity];
+  std::uint32_t gone_[kCapacity] = {};
   int count_ = 0;
 };
 

@@ -84,9 +84,11 @@ std::int32_t CNorvikCmd::SendRequest(ManagerRequest& message) {
   return message.Status;
 }
 
-// The reply is read into a buffer of its own and taken only when the
-// exchange succeeded: a failed one (a reply longer than the message, a
-// server refused) leaves the request as it was, with Status 50.
+// The reply is read into a buffer of its own that starts as a copy of the
+// request, so that a reply shorter than the message overwrites only its own
+// length. It is taken only when the exchange succeeded: a failed one (a
+// reply longer than the message, a server refused) leaves the request as it
+// was, with Status 50.
 std::int32_t CNorvikCmd::CallManager(ManagerRequest& message) {
   const std::string directory = LibraryDirectory(os_.processes);
   if (directory.empty()) {
@@ -96,7 +98,7 @@ std::int32_t CNorvikCmd::CallManager(ManagerRequest& message) {
   ManagerImages images{os_.files,
                        {directory + "\\" + kManagerExecutables[0], directory + "\\" + kManagerExecutables[1],
                         directory + "\\" + kManagerExecutables[2], InstalledCopyPath(os_.files)}};
-  ManagerRequest reply;
+  ManagerRequest reply = message;
   if (os_.shell.TransactPipe(DRAVOLIN_MANAGER_PIPE_NAME, &message, sizeof message, &reply, sizeof reply, kManagerWaitMs,
                              IsManagerImage, &images)) {
     message = reply;

@@ -25,6 +25,12 @@ class SectionOs {
   virtual LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) = 0;
   virtual void ReleaseMutex(OsHandle mutex) = 0;
 
+  // A named manual-reset event with the same security as the sections,
+  // created unset or opened as it is; 0 when neither is possible.
+  virtual OsHandle CreateNamedEvent(const char* name) = 0;
+  virtual bool IsEventSet(OsHandle event) = 0;  // a zero-time wait
+  virtual void SetEvent(OsHandle event) = 0;
+
  protected:
   ~SectionOs() = default;
 };

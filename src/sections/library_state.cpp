@@ -41,48 +41,76 @@ void LibraryState::LeaveLast() {
   UnmapMainIfUnused();
 }
 
-// A new section is zero-filled by the system; the main section's one
-// other initial value, DefaultProtect = 1, is stored by its creator while
-// it holds the section's writer lock, taken before the section exists. An
-// opener that finds 0 there may have come before that store, so it waits
-// for the lock once before it uses the view. No peer's write can then
-// precede the initial store and be undone by it, and nothing is ever
-// zero-filled that another process may already hold.
+// Open first, create second: a section made by any process is shared by all
+// that attach later. The system zero-fills a new section, and nothing here
+// ever zero-fills one that another process may already hold.
 void* LibraryState::AttachSection(SectionIndex index) {
-  AttachedSection& s = sections_[index];
-  if (void* view = s.view.load(std::memory_order_relaxed)) return view;
+  if (void* view = sections_[index].view.load(std::memory_order_relaxed)) return view;
+  if (index == kMainSection) return AttachMainSection();
   const SectionInfo& info = kSectionTable[index];
-  const bool has_initial_store = index == kMainSection;
   SectionOs& os = os_.sections;
-  const auto initial_store = [](void* v) -> std::int32_t& { return static_cast<MainSegment*>(v)->DefaultProtect; };
-  OsHandle lock = 0;
-  LockWait wait = LockWait::kFailed;
-  const auto wait_for_creator = [&] {
-    lock = WriterLockHandle(index);
-    if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
+  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(info.name));
+  if (!mapping) {
+    bool existed = false;  // a peer may have created it since our open: its contents are kept
+    mapping = OwnHandle(os, os.CreateSection(info.name, info.size, &existed));
+  }
+  UniqueView view;
+  if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
+  if (!view) return nullptr;
+  Publish(index, std::move(mapping), std::move(view));
+  return sections_[index].view.load(std::memory_order_relaxed);
+}
+
+// The main section has one initial value besides the system's zeros,
+// DefaultProtect = 1. Its creator makes that store under the section's
+// writer lock, which it takes before the section exists, and then sets the
+// ready event. An opener that finds the event set uses the section at once,
+// whatever DefaultProtect holds by then; one that finds it unset waits for
+// the lock once, so that no peer's write can precede the initial store and
+// be undone by it. Whoever holds the lock next and still finds the event
+// unset knows that the creator died or failed before its store, and makes
+// it. The event is opened before the section and released after it, so it
+// lives as long as any process holds the section. Without the event (its
+// name taken by another object) a DefaultProtect of 0 is taken for "not yet
+// made", as it may be, and only waited for.
+void* LibraryState::AttachMainSection() {
+  const SectionInfo& info = kSectionTable[kMainSection];
+  SectionOs& os = os_.sections;
+  UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME));
+  const auto store_made = [&](const UniqueView& view) {
+    return ready ? os.IsEventSet(ready.get()) : Load(static_cast<const MainSegment*>(view.get())->DefaultProtect) != 0;
   };
 
-  // Open first, create second: a section made by any process is shared by
-  // all that attach later.
   UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(info.name));
   UniqueView view;
   if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
-  if (view) {
-    if (has_initial_store && Load(initial_store(view.get())) == 0) wait_for_creator();
-  } else {
-    if (has_initial_store) wait_for_creator();
-    // A peer may have created it since our open; its contents are then
-    // live and kept.
+  OsHandle lock = 0;
+  LockWait wait = LockWait::kFailed;
+  if (!view || !store_made(view)) {
+    lock = WriterLockHandle(kMainSection);
+    if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
+  }
+  bool created = false;
+  if (!view) {
     bool existed = false;
     mapping = OwnHandle(os, os.CreateSection(info.name, info.size, &existed));
     if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
-    if (view && !existed && has_initial_store) Store(initial_store(view.get()), 1);
+    created = view && !existed;
   }
-  if (view && wait == LockWait::kAbandoned) MendSection(*static_cast<MainSegment*>(view.get()));
-  if (wait == LockWait::kAcquired || wait == LockWait::kAbandoned) os.ReleaseMutex(lock);
+  const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  if (view) {
+    auto& main = *static_cast<MainSegment*>(view.get());
+    if (wait == LockWait::kAbandoned) MendSection(main);
+    if (created || (locked && ready && !os.IsEventSet(ready.get()))) {
+      Store(main.DefaultProtect, 1);
+      if (ready) os.SetEvent(ready.get());
+    }
+  }
+  if (locked) os.ReleaseMutex(lock);
   if (!view) return nullptr;
-  Publish(index, std::move(mapping), std::move(view));
-  return s.view.load(std::memory_order_relaxed);
+  main_ready_ = std::move(ready);
+  Publish(kMainSection, std::move(mapping), std::move(view));
+  return sections_[kMainSection].view.load(std::memory_order_relaxed);
 }
 
 void LibraryState::Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view) {
@@ -112,6 +140,7 @@ std::int32_t LibraryState::UnmapMainIfUnused() {
   if (s.mapped.Close()) {
     s.view.store(nullptr, std::memory_order_release);
     s.mapping.reset();
+    main_ready_.reset();  // after the section: it must not outlive the event
     result = DRAVOLIN_OK;
   }
   main_use_.fetch_and(~kUnmapping, std::memory_order_acq_rel);
@@ -139,26 +168,6 @@ LockWait LibraryState::AcquireWriterLock(SectionIndex index) {
 
 void LibraryState::ReleaseWriterLock(SectionIndex index) {
   os_.sections.ReleaseMutex(sections_[index].writer_lock.get());
-}
-
-// Created or opened in one call: nothing is stored in a new record, whose
-// zero start means "never swept".
-SweepRecord* LibraryState::SweepRecordView() {
-  if (SweepRecord* record = sweep_record_.load(std::memory_order_acquire)) return record;
-  const std::lock_guard<std::mutex> lock(attach_mutex_);
-  if (SweepRecord* record = sweep_record_.load(std::memory_order_relaxed)) return record;
-  SectionOs& os = os_.sections;
-  bool existed = false;
-  UniqueOsHandle mapping =
-      OwnHandle(os, os.CreateSection(DRAVOLIN_SWEEP_RECORD_NAME, DRAVOLIN_SWEEP_RECORD_SIZE, &existed));
-  if (!mapping) return nullptr;
-  UniqueView view = OwnView(os, os.MapSection(mapping.get(), DRAVOLIN_SWEEP_RECORD_SIZE));
-  if (!view) return nullptr;
-  sweep_record_mapping_ = std::move(mapping);
-  sweep_record_view_ = std::move(view);
-  auto* record = static_cast<SweepRecord*>(sweep_record_view_.get());
-  sweep_record_.store(record, std::memory_order_release);
-  return record;
 }
 
 const char* LibraryState::OwnModulePath() {

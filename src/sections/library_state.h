@@ -71,10 +71,6 @@ class LibraryState {
   LockWait AcquireWriterLock(SectionIndex index);
   void ReleaseWriterLock(SectionIndex index);
 
-  // The machine's record of the last document-protection sweep, attached at
-  // first use and kept until the process ends; null when it cannot be had.
-  SweepRecord* SweepRecordView();
-
   // The host executable's full path, looked up at first use; empty when
   // that failed (the next call tries again).
   const char* OwnModulePath();
@@ -108,6 +104,7 @@ class LibraryState {
   void LeaveLast();
   // Under attach_mutex_:
   void* AttachSection(SectionIndex index);
+  void* AttachMainSection();
   OsHandle WriterLockHandle(SectionIndex index);
   void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
   std::int32_t UnmapMainIfUnused();  // under attach_mutex_
@@ -117,11 +114,11 @@ class LibraryState {
   // Attaching, releasing, opening a writer lock and finding the module path
   // happen under this lock; the calls that find a view take nothing.
   std::mutex attach_mutex_;
+  // The main section's ready event, held while the main section is; declared
+  // first, so that it is released after the views.
+  UniqueOsHandle main_ready_;
   AttachedSection sections_[kSectionCount];
   std::atomic<std::uint32_t> main_use_{0};
-  std::atomic<SweepRecord*> sweep_record_{nullptr};
-  UniqueView sweep_record_view_;
-  UniqueOsHandle sweep_record_mapping_;
   char own_module_path_[2048] = {};
   std::atomic<bool> own_module_path_ready_{false};
 };

@@ -22,13 +22,6 @@ inline void Store(T& field, T value) {
   __atomic_store_n(&field, value, __ATOMIC_RELAXED);
 }
 
-// Replaces field's value with desired if it still holds expected; true when
-// it did. Atomic across processes, as the field is shared memory.
-template <typename T>
-inline bool CompareExchange(T& field, T expected, T desired) {
-  return __atomic_compare_exchange_n(&field, &expected, desired, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
-}
-
 // A count read from a section, clamped to 0..limit.
 inline int ClampedCount(const std::int32_t& field, int limit) {
   const std::int32_t value = Load(field);

@@ -11,7 +11,7 @@ SystemWindowInformation::SystemWindowInformation(WindowOs& os, std::uint32_t pro
 bool SystemWindowInformation::CollectWindow(WindowHandle window, void* context) {
   auto* self = static_cast<SystemWindowInformation*>(context);
   const std::uint32_t pid = self->os_.WindowProcessId(window);
-  if (pid == self->process_) self->windows_.push_back({pid, window});
+  if (self->process_ == kEveryProcess || pid == self->process_) self->windows_.push_back({pid, window});
   return true;
 }
 

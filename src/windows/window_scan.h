@@ -15,10 +15,15 @@
 
 namespace dravolin {
 
-// A snapshot of the top-level windows of one process, in the order the
-// system enumerates them.
+// A snapshot of the top-level windows of one process, or of every process
+// for kEveryProcess, in the order the system enumerates them.
 class SystemWindowInformation {
  public:
+  // The filter that collects every top-level window, of any process. A
+  // registration under this id (AddDepend(0xFFFFFFFF, key)) records the
+  // first visible window of the whole desktop.
+  static constexpr std::uint32_t kEveryProcess = 0xFFFFFFFFU;
+
   struct WindowInfo {
     std::uint32_t ProcessId;
     WindowHandle Window;

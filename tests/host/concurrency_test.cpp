@@ -1,6 +1,6 @@
 // Threads at once against the simulated kernel: processes starting together
 // onto sections that do not exist yet, threads of one process attaching and
-// releasing, the throttled caches and the machine's sweep record. The test
+// releasing, the throttled caches and hosts that sweep at once. The test
 // command also runs this suite under ThreadSanitizer.
 #include <algorithm>
 #include <atomic>
@@ -66,6 +66,42 @@ TEST_F(ConcurrencyTest, FirstAttachNeverErasesAPeersWrite) {
   EXPECT_TRUE(Registered(Main(), opener.pid())) << "the opener's registration was erased";
   EXPECT_TRUE(Registered(Main(), creator.pid()));
   EXPECT_EQ(Main().DefaultProtect, 1);
+}
+
+// The creator of the main section dies between its create and its initial
+// store, while an opener waits for the writer lock. The opener takes the
+// abandoned lock over and makes the store: DefaultProtect is 1 for the
+// section's life, registering records windows, and later first calls do not
+// wait for the lock.
+TEST_F(ConcurrencyTest, CreatorThatDiesBeforeItsStoreIsCompletedByTheNext) {
+  struct Killed {};
+  Process& creator = Spawn();
+  Process& opener = Spawn();
+  const WindowHandle window = kernel.AddWindow(opener.pid());
+  std::thread opener_thread;
+  std::int32_t opener_result = -1;
+  kernel.on_section_created = [&](const std::string& name) {
+    if (name != DRAVOLIN_MAIN_SECTION_NAME || opener_thread.joinable()) return;
+    opener_thread = std::thread([&] { opener_result = AddDepend(opener.state, opener.pid(), 7); });
+    while (kernel.blocked_waits.load() == 0) std::this_thread::yield();
+    kernel.EndProcess(creator.pid());  // killed: its lock is abandoned, and it never stores
+    throw Killed{};
+  };
+  EXPECT_THROW(GetPiece(creator.state), Killed);
+  opener_thread.join();
+  kernel.on_section_created = nullptr;
+  End(creator);
+  EXPECT_EQ(opener_result, DRAVOLIN_OK);
+  EXPECT_EQ(Main().DefaultProtect, 1) << "the initial store was made by the opener";
+  ASSERT_EQ(Main().DependWindowCount, 1) << "and registering recorded the opener's window";
+  EXPECT_EQ(Main().DependWindowEntries[0].Window, window);
+
+  int main_lock_waits = 0;
+  kernel.on_wait = [&](const std::string& name) { main_lock_waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
+  Process& later = Spawn();
+  EXPECT_EQ(GetPiece(later.state), 0);
+  EXPECT_EQ(main_lock_waits, 0) << "a first call on an initialised section waits for nothing";
+  kernel.on_wait = nullptr;
 }
 
 // Many processes make their first calls at once onto sections that do not
@@ -147,20 +183,22 @@ TEST_F(ConcurrencyTest, ThrottledCachesUnderThreads) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Processes whose throttles expire together: the table is swept once.
-TEST_F(ConcurrencyTest, ProcessesEvaluatingTogetherSweepOnce) {
-  constexpr int kProcesses = 8;
+// Processes whose throttles expire together, with registered processes
+// that have ended: each one's evaluation answers 0, while the others are
+// still sweeping too.
+TEST_F(ConcurrencyTest, ProcessesEvaluatingTogetherEachAnswerExactly) {
+  constexpr int kProcesses = 16;
   std::vector<Process*> processes;
   for (int i = 0; i < kProcesses; ++i) processes.push_back(&Spawn());
-  constexpr int kRegistered = 20;
-  for (int i = 0; i < kRegistered; ++i)
-    ASSERT_EQ(AddQmvDepend(processes[0]->state, kernel.StartProcess()), DRAVOLIN_OK);
-  kernel.probes = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t pid = kernel.StartProcess();
+    ASSERT_EQ(AddQmvDepend(processes[0]->state, pid), DRAVOLIN_OK);
+    kernel.EndProcess(pid);
+  }
   std::atomic<int> wrong{0};
   Together(kProcesses,
-           [&](int i) { wrong += GetQmvProtectFlag(processes[static_cast<std::size_t>(i)]->state, 1) != 1; });
+           [&](int i) { wrong += GetQmvProtectFlag(processes[static_cast<std::size_t>(i)]->state, 1) != 0; });
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(kernel.probes, kRegistered) << "one sweep: each id probed once";
 }
 
 }  // namespace

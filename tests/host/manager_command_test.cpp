@@ -1,4 +1,6 @@
 // The manager channel: presence, version check, launch and the pipe exchange.
+#include <algorithm>
+
 #include "manager_fixture.h"
 
 namespace dravolin::testing {
@@ -103,6 +105,51 @@ TEST_F(ManagerTest, OverLongReplySuppliesNoValue) {
   EXPECT_EQ(kernel.pipe_calls, 2) << "repeated once, after a start";
   kernel.refused_keys.insert(kKey);
   EXPECT_EQ(GetProtectOption(p.state, 1012), 0);
+}
+
+// Fills a stretch of the stack with a pattern, so that a reply buffer that
+// is not initialised would show it.
+[[gnu::noinline]] void SoilTheStack() {
+  volatile unsigned char dirt[8192];
+  for (volatile unsigned char& b : dirt) b = 0xA5;
+}
+
+// A reply of each length: a short one overwrites only its own bytes, and
+// the rest are the request's (IntValue 0, Status 50); one longer than the
+// message fails the exchange, which is repeated once after a start.
+TEST_F(ManagerTest, ShortReplyOverwritesOnlyItsOwnLength) {
+  constexpr std::int32_t kSent = 0x11223344;  // each of its bytes tells how far the reply reached
+  struct Row {
+    std::uint32_t length;
+    std::int32_t value;
+    std::int32_t status;
+  };
+  const Row rows[] = {
+      {0, 0, kNoAnswer},      {4, 0, kNoAnswer}, {8, 0, kNoAnswer}, {12, 0, kNoAnswer}, {15, 0x00223344, kNoAnswer},
+      {16, kSent, kNoAnswer}, {20, kSent, 0},    {1823, kSent, 0},  {1824, kSent, 0},   {1825, 0, kNoAnswer},
+      {2000, 0, kNoAnswer},
+  };
+  InstallManager();
+  kernel.on_elevated_start = [](const std::string&, const std::string&) { return true; };
+  kernel.refused_keys.insert(kKey);  // option 1012 takes the manager's path
+  for (const Row& row : rows) {
+    kernel.pipes[DRAVOLIN_MANAGER_PIPE_NAME] = [&row](const void* in, std::uint32_t, void* out, std::uint32_t size) {
+      ManagerRequest reply;
+      std::memcpy(&reply, in, sizeof reply);
+      reply.Status = 0;
+      reply.IntValue = kSent;
+      std::memcpy(out, &reply, std::min<std::uint32_t>(row.length, size));
+      return row.length <= size;  // a longer reply does not fit: the pipe reports more data
+    };
+    SoilTheStack();
+    CNorvikCmd command(p.os.platform());
+    std::int32_t value = -1;
+    EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), row.status)
+        << row.length << " bytes";
+    EXPECT_EQ(value, row.value) << row.length << " bytes";
+    SoilTheStack();
+    EXPECT_EQ(GetProtectOption(p.state, 1012), row.value) << row.length << " bytes, through option 1012";
+  }
 }
 
 }  // namespace

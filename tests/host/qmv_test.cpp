@@ -123,52 +123,45 @@ TEST_F(QmvProcessesTest, SweepOnlyInModeOneAndOnlyOfEndedProcesses) {
   EXPECT_EQ(qmv().QmvPids[1], refused) << "a refused open means alive";
 }
 
-// The machine sweeps the table once per second, whichever process asks:
-// the others count what is there. A recorded time that cannot be right
-// (ahead of now) means "sweep".
-TEST_F(QmvProcessesTest, OneSweepPerSecondForTheWholeMachine) {
+// Every process sweeps at its own mode-1 evaluation: a registered process
+// that ends right after another host's sweep is not counted by the next
+// host that evaluates, however soon.
+TEST_F(QmvProcessesTest, EveryHostSweepsAtItsOwnEvaluation) {
   Process& other = Spawn();
   const std::uint32_t live = kernel.StartProcess();
-  const std::uint32_t ended = kernel.StartProcess();
+  const std::uint32_t ending = kernel.StartProcess();
+  AddQmvDepend(p.state, ending);
+  EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1) << "swept: both alive";
+  kernel.EndProcess(ending);
+  Later(1);
+  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 0) << "another host's first evaluation 1 ms after the end";
+  EXPECT_EQ(qmv().QmvPids[0], 0u) << "and it freed the slot";
   AddQmvDepend(p.state, live);
-  AddQmvDepend(p.state, ended);
-  kernel.probes = 0;
-  EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1);
-  EXPECT_EQ(kernel.probes, 2) << "the first evaluation sweeps";
-  kernel.EndProcess(ended);
-  Later(500);
-  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 1);
-  EXPECT_EQ(kernel.probes, 2) << "swept 500 ms ago by another process: no probe";
-  EXPECT_EQ(qmv().QmvPids[1], ended) << "counted as it is";
-  Later(600);
-  EXPECT_EQ(GetQmvProtectFlag(p.state, 1), 1);
-  EXPECT_EQ(kernel.probes, 4) << "a second later: swept again";
-  EXPECT_EQ(qmv().QmvPids[1], 0u);
-
-  struct Garbage {
-    const char* what;
-    std::uint32_t recorded;  // relative to now
-  };
-  for (const Garbage& g : {Garbage{"ahead of now", 400}, Garbage{"far ahead", 0x80000000u}}) {
-    Later(1001);
-    auto* record = reinterpret_cast<SweepRecord*>(kernel.SectionBytes(DRAVOLIN_SWEEP_RECORD_NAME));
-    ASSERT_NE(record, nullptr);
-    record->QmvSweepTick = (kernel.tick + g.recorded) | 1U;
-    const int before = kernel.probes;
-    GetQmvProtectFlag(p.state, 1);
-    EXPECT_EQ(kernel.probes, before + 1) << g.what;
-  }
+  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 0) << "throttled: the cached answer";
 }
 
-// Only a sweep is recorded: a count without one leaves the next mode-1
-// evaluation, in any process, to sweep.
-TEST_F(QmvProcessesTest, ModeZeroNeverClaimsTheSweep) {
-  Process& other = Spawn();
+// What mode 1 would answer, without freeing anything: the rule that
+// dravolinctl explain shows.
+TEST_F(QmvProcessesTest, DecisionNamesTheEndedProcessesAndFreesNothing) {
+  const std::uint32_t live = kernel.StartProcess();
   const std::uint32_t ended = kernel.StartProcess();
   AddQmvDepend(p.state, ended);
   kernel.EndProcess(ended);
-  EXPECT_EQ(GetQmvProtectFlag(p.state, 0), 1);
-  EXPECT_EQ(GetQmvProtectFlag(other.state, 1), 0) << "mode 0 recorded no sweep: mode 1 sweeps";
+  const QmvProtectDecision counting = DecideQmvProtectFlag(p.state, 0);
+  EXPECT_EQ(counting.flag, 1);
+  EXPECT_TRUE(counting.ended.empty()) << "mode 0 probes nothing";
+  const QmvProtectDecision sweeping = DecideQmvProtectFlag(p.state, 1);
+  EXPECT_EQ(sweeping.flag, 0);
+  EXPECT_EQ(sweeping.registered, 1);
+  ASSERT_TRUE(sweeping.ended.Contains(ended));
+  EXPECT_EQ(qmv().QmvPids[0], ended) << "nothing freed";
+  AddQmvDepend(p.state, live);
+  EXPECT_EQ(DecideQmvProtectFlag(p.state, 1).flag, 1);
+  kernel.CreateForeignObject(DRAVOLIN_QMV_SECTION_NAME);
+  Process& unattached = Spawn();
+  const QmvProtectDecision unknown = DecideQmvProtectFlag(unattached.state, 1);
+  EXPECT_FALSE(unknown.attached);
+  EXPECT_EQ(unknown.flag, 1);
 }
 
 TEST_F(QmvProcessesTest, ThrottleHoldsForOneSecondAcrossTheTickWrap) {

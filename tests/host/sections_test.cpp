@@ -30,6 +30,51 @@ TEST_F(SectionsTest, SecondProcessSeesValuesAndItsAttachResetsNothing) {
   EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
 }
 
+// DefaultProtect 0 set on purpose, and the 1003 reset, are not "not yet
+// initialised": a process's first call then neither waits for the writer
+// lock (held elsewhere here) nor stores 1 again.
+TEST_F(SectionsTest, FirstCallOnAnInitialisedSectionNeverWaits) {
+  Process& a = Spawn();
+  ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
+  kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
+  int waits = 0;
+  kernel.on_wait = [&](const std::string& name) { waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
+  Process& b = Spawn();
+  EXPECT_EQ(GetPiece(b.state), 0);
+  EXPECT_EQ(waits, 0) << "the first call waited for the writer lock";
+  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0) << "and the deliberate 0 stands";
+  kernel.on_wait = nullptr;
+}
+
+// The ready event goes with the section: once every process has released
+// the main section, the next attach finds neither and initialises afresh,
+// and CloseMemMap releases both.
+TEST_F(SectionsTest, ReadyEventLivesExactlyAsLongAsTheSection) {
+  Process& a = Spawn();
+  ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
+  EXPECT_TRUE(kernel.ObjectExists(DRAVOLIN_MAIN_READY_NAME));
+  EXPECT_EQ(a.state.CloseMainSection(), DRAVOLIN_OK);
+  EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME));
+  EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_READY_NAME));
+  EXPECT_EQ(a.state.Attach<MainSegment>()->DefaultProtect, 1);
+}
+
+// Without its ready event (the name held by an object of another type) the
+// library still attaches, and takes a DefaultProtect of 0 for a store not
+// yet made: a first call then waits for the lock, and stores nothing.
+TEST_F(SectionsTest, WithoutTheReadyEventAZeroIsWaitedFor) {
+  kernel.CreateForeignObject(DRAVOLIN_MAIN_READY_NAME);
+  Process& a = Spawn();
+  EXPECT_EQ(a.state.Attach<MainSegment>()->DefaultProtect, 1);
+  ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
+  int waits = 0;
+  kernel.on_wait = [&](const std::string& name) { waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
+  Process& b = Spawn();
+  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
+  EXPECT_EQ(waits, 1);
+  kernel.on_wait = nullptr;
+}
+
 TEST_F(SectionsTest, AttachReturnsTheSameViewUntilReleased) {
   Process& p = Spawn();
   MainSegment* first = p.state.Attach<MainSegment>();

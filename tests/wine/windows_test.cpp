@@ -42,11 +42,11 @@ BOOL CALLBACK CollectWindowOf(HWND w, LPARAM p) {
   auto* c = reinterpret_cast<WindowsOfContext*>(p);
   DWORD owner = 0;
   GetWindowThreadProcessId(w, &owner);
-  if (owner == c->pid) c->found.push_back(w);
+  if (c->pid == 0xFFFFFFFFu || owner == c->pid) c->found.push_back(w);
   return TRUE;
 }
 
-// Top-level windows of a process in enumeration order.
+// Top-level windows of a process (of all for 0xFFFFFFFF) in enumeration order.
 std::vector<HWND> WindowsOf(uint32_t pid) {
   WindowsOfContext ctx{pid, {}};
   EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&ctx));
@@ -129,6 +129,37 @@ TEST(Windows, KindTwoEntryIsKeptAndDelDependRemovesEveryEntryOfTheProcess) {
   for (const auto* e : entries) EXPECT_EQ(e->Kind, 2);
   EXPECT_EQ(lib.DelDepend(c.child.pid(), 1), 0);
   EXPECT_TRUE(EntriesOf(lib.main, c.child.pid()).empty());
+}
+
+// Process id 0xFFFFFFFF stands for every process: its registration records
+// the first visible top-level window of the whole enumeration (or that
+// window's owner) under 0xFFFFFFFF, and DelDepend removes exactly that.
+TEST(Windows, EveryProcessIdRecordsTheFirstVisibleWindowOfAll) {
+  Library lib;
+  constexpr uint32_t kEveryProcess = 0xFFFFFFFFu;
+  ASSERT_EQ(lib.main->DefaultProtect, 1);
+  HWND own = NewTestWindow(true);
+  ASSERT_NE(own, nullptr);
+  HWND first = nullptr;
+  for (HWND w : WindowsOf(kEveryProcess))
+    if (IsWindowVisible(w)) {
+      first = w;
+      break;
+    }
+  ASSERT_NE(first, nullptr);
+  const HWND target = GetParent(first) != nullptr ? GetParent(first) : first;
+  HWND hidden = OwnWindow();
+  ASSERT_EQ(lib.AddDependHwnd(hidden), 0);  // an entry of this process's own id, which must stay
+  ASSERT_EQ(lib.AddDepend(kEveryProcess, 3), 0);
+  const auto entries = EntriesOf(lib.main, kEveryProcess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]->Window, Handle32(target));
+  EXPECT_EQ(entries[0]->Kind, 6);
+  EXPECT_EQ(lib.DelDepend(kEveryProcess, 0), 0);
+  EXPECT_TRUE(EntriesOf(lib.main, kEveryProcess).empty());
+  EXPECT_EQ(EntriesOf(lib.main, GetCurrentProcessId()).size(), 1u);
+  DestroyWindow(own);
+  DestroyWindow(hidden);
 }
 
 TEST(Windows, DestroyedWindowsSlotIsReclaimedAndFullTableAnswers105) {

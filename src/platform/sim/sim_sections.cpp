@@ -171,4 +171,33 @@ void SimSections::ReleaseMutex(OsHandle mutex) {
   }
 }
 
+OsHandle SimSections::CreateNamedEvent(const char* name) {
+  kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
+  auto& object = kernel_.objects_[name];
+  if (!object) {
+    object = std::make_shared<SimKernel::Object>();
+    object->type = SimKernel::Object::Type::kEvent;
+    object->name = name;
+  } else if (object->type != SimKernel::Object::Type::kEvent) {
+    return 0;
+  } else {
+    SetThreadLastError(kAlreadyExists);
+  }
+  return kernel_.NewHandle(pid_, object);
+}
+
+bool SimSections::IsEventSet(OsHandle event) {
+  kernel_.Hit();
+  const KernelLock lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(event);
+  return it != kernel_.handles_.end() && it->second.object->set;
+}
+
+void SimSections::SetEvent(OsHandle event) {
+  const KernelLock lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(event);
+  if (it != kernel_.handles_.end()) it->second.object->set = true;
+}
+
 }  // namespace dravolin::sim

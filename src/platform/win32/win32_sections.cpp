@@ -87,4 +87,13 @@ LockWait Sections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
 
 void Sections::ReleaseMutex(OsHandle mutex) { ::ReleaseMutex(H(mutex)); }
 
+OsHandle Sections::CreateNamedEvent(const char* name) {
+  SharedObjectSecurity security;
+  return ToOs(CreateEventA(security.attributes(), TRUE, FALSE, name));
+}
+
+bool Sections::IsEventSet(OsHandle event) { return WaitForSingleObject(H(event), 0) == WAIT_OBJECT_0; }
+
+void Sections::SetEvent(OsHandle event) { ::SetEvent(H(event)); }
+
 }  // namespace dravolin::win32
