@@ -573,9 +573,8 @@ void SweepRows(IdleProcesses& idle, const std::function<void()>& round_trip) {
 
 // Many hosts asking P_GetProtectFlag(1) of 254 live processes
 void HostRows(IdleProcesses& idle) {
-  // The machine sweeps the table once per second between them, so the CPU
-  // the sweeps cost the machine should stay near one host's as hosts are
-  // added. The sweeps' share: the machine's busy CPU per second with the
+  // Every host sweeps at each of its evaluations (one a second). The
+  // sweeps' share: the machine's busy CPU per second with the
   // hosts asking in mode 1, less that of the same hosts asking in mode 0
   // (the same calls, counting without a sweep), each over 6 s.
   auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");

@@ -122,9 +122,18 @@ ProtectDecision Decide(LibraryState& state, const SectionView<MainSegment>& main
 
 }  // namespace
 
+bool CutAsOwnPath(const char* path, char (&own)[kOwnModulePathCapacity]) {
+  const std::size_t length = BoundedLength(path, kOwnModulePathCapacity - 1);
+  std::memcpy(own, path, length);
+  own[length] = '\0';
+  return path[length] != '\0';
+}
+
 ProtectDecision DecideProtectFlag(LibraryState& state, const char* path) {
+  char own[kOwnModulePathCapacity];
+  CutAsOwnPath(path, own);
   const SectionView<MainSegment> main(state);
-  return Decide(state, main, path);
+  return Decide(state, main, own);
 }
 
 std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {

@@ -34,6 +34,7 @@ std::int32_t GetProtectCount(LibraryState& state);
 // exempts the path; otherwise the path is protected while any process is
 // registered. Q_GetProtectFlag decides this way on the caller's own path;
 // dravolinctl explain, on any path. Changes nothing.
+// The path is tested as a process started there holds it (CutAsOwnPath).
 enum class ProtectRule { kUnattached, kExceptListed, kInjectListed, kRegistered, kNoneRegistered };
 struct ProtectDecision {
   std::int32_t flag = kProtectWhenUnknown;
@@ -42,6 +43,10 @@ struct ProtectDecision {
   std::int32_t registered = 0;  // the registered processes counted, for the last two
 };
 ProtectDecision DecideProtectFlag(LibraryState& state, const char* path);
+
+// The executable path a process started at `path` holds as its own, and so
+// tests against the lists: cut as the system cuts it. True when it was cut.
+bool CutAsOwnPath(const char* path, char (&own)[kOwnModulePathCapacity]);
 
 // 1 when this process is to be protected; at most one evaluation a second.
 // Almost every call answers from the cache, so its clock is a parameter:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -18,6 +19,10 @@
 namespace dravolin {
 
 enum class ViewMode { kAttach, kHeldOnly };
+
+// The buffer of the host executable's own path: the system hands a process
+// at most kOwnModulePathCapacity - 1 characters of it, cut from the end.
+constexpr std::size_t kOwnModulePathCapacity = 2048;
 
 class LibraryState {
  public:
@@ -119,7 +124,7 @@ class LibraryState {
   UniqueOsHandle main_ready_;
   AttachedSection sections_[kSectionCount];
   std::atomic<std::uint32_t> main_use_{0};
-  char own_module_path_[2048] = {};
+  char own_module_path_[kOwnModulePathCapacity] = {};
   std::atomic<bool> own_module_path_ready_{false};
 };
 

@@ -22,6 +22,7 @@ struct ExplainCase {
   bool registered;           // the child registers itself
   int32_t default_protect;
   bool windows;  // the child has a visible window, recorded at registration when DefaultProtect is 1
+  bool ended_document_process;  // a document-protection process registered itself and ended
 };
 
 // A table of states: for a child's process id, explain's protect-flag
@@ -30,12 +31,13 @@ struct ExplainCase {
 // path, and its windows are the entries recorded for it.
 TEST(Explain, AnswersAgreeWithWhatTheProcessGets) {
   const ExplainCase cases[] = {
-      {"registered, not listed", nullptr, nullptr, true, 1, true},
-      {"registered without windows", nullptr, nullptr, true, 1, false},
-      {"registered, DefaultProtect 0", nullptr, nullptr, true, 0, true},
-      {"listed in the except list", "dravolin_child", nullptr, true, 1, false},
-      {"listed in the inject list", nullptr, "DRAVOLIN_CHILD.EXE", true, 1, false},
-      {"nothing registered", nullptr, nullptr, false, 1, false},
+      {"registered, not listed", nullptr, nullptr, true, 1, true, false},
+      {"registered without windows", nullptr, nullptr, true, 1, false, false},
+      {"document-protection process ended", nullptr, nullptr, true, 1, false, true},
+      {"registered, DefaultProtect 0", nullptr, nullptr, true, 0, true, false},
+      {"listed in the except list", "dravolin_child", nullptr, true, 1, false, false},
+      {"listed in the inject list", nullptr, "DRAVOLIN_CHILD.EXE", true, 1, false, false},
+      {"nothing registered", nullptr, nullptr, false, 1, false, false},
   };
   Api api;
   for (const ExplainCase& c : cases) {
@@ -46,6 +48,12 @@ TEST(Explain, AnswersAgreeWithWhatTheProcessGets) {
     }
     if (c.inject_entry != nullptr) {
       ASSERT_EQ(api.InsertInjectExceptProcess(c.inject_entry), DRAVOLIN_OK);
+    }
+    std::uint32_t ended = 0;
+    if (c.ended_document_process) {
+      Child document_process("qmv-self");
+      ASSERT_EQ(document_process.Wait(), 0) << c.what;
+      ended = document_process.pid();
     }
     const std::string ready = EventName("explain.ready"), done = EventName("explain.done");
     Event ready_event(ready), done_event(done);
@@ -73,8 +81,49 @@ TEST(Explain, AnswersAgreeWithWhatTheProcessGets) {
     const bool recorded = !EntriesOf(api.Q_GetShareData(), child.pid()).empty();
     EXPECT_EQ(recorded, c.registered && c.windows && c.default_protect != 0) << c.what;
     EXPECT_EQ(Has(json, "\"windows\":[{"), recorded) << c.what << "\n" << json;
+
+    // The document flag of each mode is what a process gets from
+    // P_GetProtectFlag in that mode; mode 0 first, as mode 1 frees.
+    const bool document_registered = c.ended_document_process;
+    const std::string flags = "\"flag\":{\"mode_0\":" + std::to_string(document_registered ? 1 : 0) +
+                              ",\"mode_1\":0}";
+    EXPECT_TRUE(Has(json, flags)) << c.what << "\n" << json;
+    EXPECT_EQ(Has(json, "\"ended_processes\":[" + std::to_string(ended) + "]"), c.ended_document_process)
+        << c.what << "\n" << json;
+    Child counting("expect-qmv-flag 0 " + std::to_string(document_registered ? 1 : 0));
+    EXPECT_EQ(counting.Wait(), 0) << c.what << ": P_GetProtectFlag(0) differs from explain";
+    Child sweeping("expect-qmv-flag 1 0");
+    EXPECT_EQ(sweeping.Wait(), 0) << c.what << ": P_GetProtectFlag(1) differs from explain";
     done_event.Set();
     child.Wait();
+  }
+  api.Q_SetProtect(1003, 0);
+}
+
+// A path of 2,048 characters or more is tested as a process started there
+// holds its own path: cut to 2,047 characters. An except entry past the
+// cut exempts nothing, and explain says so.
+TEST(Explain, LongPathsAreTestedAsTheProcessHoldsThem) {
+  struct Row {
+    std::size_t length;
+    int answer;
+    bool cut;
+  } const rows[] = {{2047, 0, false}, {2048, 1, true}, {2100, 1, true}};
+  Api api;
+  const std::string tail = "\\zz_tail.exe";
+  for (const Row& row : rows) {
+    api.Q_SetProtect(1003, 0);
+    ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), 1), DRAVOLIN_OK);
+    ASSERT_EQ(api.InsertExceptProcess("zz_tail.exe"), DRAVOLIN_OK);
+    const std::string path = "C:\\" + std::string(row.length - 3 - tail.size(), 'd') + tail;
+    ASSERT_EQ(path.size(), row.length);
+    const ToolRun run = RunTool("explain \"" + path + "\" --json");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"protect_flag\":{\"answer\":" + std::to_string(row.answer)))
+        << row.length << "\n" << run.out.substr(0, 200);
+    EXPECT_TRUE(Has(run.out, std::string("\"path_cut\":") + (row.cut ? "true" : "false"))) << row.length;
+    const std::string own = path.substr(0, 2047);  // what the process's own Q_GetProtectFlag tests
+    EXPECT_EQ(row.answer, api.IsExceptProcess(own.c_str()) == DRAVOLIN_LISTED ? 0 : 1) << row.length;
   }
   api.Q_SetProtect(1003, 0);
 }

@@ -1,13 +1,17 @@
 // explain: for a process or an executable path, what each protection answer
 // would be and the rule that decided it, in the order the library applies
 // its rules. The answers come from the library's own rule functions.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
+#include "protect/pid_table.h"
 #include "protect/protected_processes.h"
 #include "sections/untrusted_fields.h"
 
@@ -15,6 +19,9 @@ namespace ctl {
 namespace {
 
 using dravolin::NameList;
+
+// The longest path the system gives for a process's executable.
+constexpr std::size_t kLongestPath = 32768;
 
 // Whether the list has an entry that occurs in the text, and which.
 void ShowListRule(Report& r, const char* key, NameList list, const std::string& text) {
@@ -53,13 +60,12 @@ const char* RuleText(dravolin::ProtectRule rule) {
 
 void ShowRegistration(Report& r, const MainSegment* main, std::uint32_t pid) {
   r.BeginObject("registration");
-  int slot = -1;
-  for (int s = 0; main != nullptr && s < DRAVOLIN_PID_SLOTS && slot < 0; ++s)
-    if (dravolin::Load(main->ProtectPids[s]) == pid) slot = s;
-  r.Flag("registered", slot >= 0);
+  const dravolin::SlotSearch slot =
+      main != nullptr ? dravolin::FindSlot(main->ProtectPids, pid) : dravolin::SlotSearch{};
+  r.Flag("registered", slot.found);
   r.BeginArray("keys");
-  if (slot >= 0)
-    for (const int32_t& key : main->DependKeyRows[slot])
+  if (slot.found)
+    for (const int32_t& key : main->DependKeyRows[slot.index])
       if (dravolin::Load(key) != 0) r.Value(dravolin::Load(key));
   r.EndArray();
   r.EndObject();
@@ -87,19 +93,24 @@ void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, st
                             const std::string& document) {
   r.BeginObject("document_protection");
   ShowListRule(r, "process_list", NameList::kQmvProtectProcess, path);
-  const QmvSegment* qmv = Lib().state().Attach<QmvSegment>();
-  int registered = 0;
-  bool this_one = false;
-  for (int s = 0; qmv != nullptr && s < DRAVOLIN_PID_SLOTS; ++s) {
-    const uint32_t id = dravolin::Load(qmv->QmvPids[s]);
-    registered += id != 0 ? 1 : 0;
-    this_one = this_one || (has_pid && id == pid);
+  dravolin::LibraryState& state = Lib().state();
+  // P_GetProtectFlag answers the same whoever asks; mode 1 does not count
+  // the registered processes that have ended (and frees them, which this
+  // does not).
+  const dravolin::QmvProtectDecision counting = dravolin::DecideQmvProtectFlag(state, 0);
+  const dravolin::QmvProtectDecision sweeping = dravolin::DecideQmvProtectFlag(state, dravolin::kQmvSweepMode);
+  if (has_pid) {
+    const QmvSegment* qmv = state.Attach<QmvSegment>();
+    r.Flag("registered", qmv != nullptr && dravolin::FindSlot(qmv->QmvPids, pid).found);
   }
-  if (has_pid) r.Flag("registered", this_one);
-  // P_GetProtectFlag asks whether any document-protection process is
-  // registered, whoever asks (mode 1 first drops ended ones).
-  r.Field("flag", qmv == nullptr ? 1 : registered > 0 ? 1 : 0);
-  r.Field("registered_processes", registered);
+  r.BeginObject("flag");
+  r.Field("mode_0", counting.flag);
+  r.Field("mode_1", sweeping.flag);
+  r.EndObject();
+  r.Field("registered_processes", sweeping.registered);
+  r.BeginArray("ended_processes");
+  for (const std::uint32_t ended : sweeping.ended) r.Value(ended);
+  r.EndArray();
   if (!document.empty()) {
     r.BeginObject("document");
     r.Field("name", document);
@@ -139,13 +150,17 @@ int Explain(const Args& a, const Options& o) {
   if (subject.empty()) return Usage(usage);
   std::uint32_t pid = 0;
   const bool has_pid = ParseUint32(subject, &pid) && pid != 0;
-  std::string path = subject;
+  std::string image = subject;
   if (has_pid) {
-    char image[2048];
-    if (Lib().os().processes.ProcessImagePath(pid, image, sizeof image) == dravolin::PathLookup::kNone)
+    std::vector<char> buffer(kLongestPath);
+    if (Lib().os().processes.ProcessImagePath(pid, buffer.data(), buffer.size()) == dravolin::PathLookup::kNone)
       return Failed("explain", DRAVOLIN_FAILED, "process " + subject + " cannot be opened for its executable path");
-    path = image;
+    image = buffer.data();
   }
+  // Every rule is applied to the path as a process started there holds it.
+  char own[dravolin::kOwnModulePathCapacity];
+  const bool cut = dravolin::CutAsOwnPath(image.c_str(), own);
+  const std::string path = own;
 
   const MainSegment* main = Q_GetShareData();
   Report r(o.json);
@@ -156,6 +171,7 @@ int Explain(const Args& a, const Options& o) {
     r.Null("pid");
   }
   r.Field("path", path);
+  r.Flag("path_cut", cut);
   r.Field("note",
           "Q_GetProtectFlag evaluates the calling process's own path; this applies the same rule to the path given");
   if (has_pid) ShowRegistration(r, main, pid);

@@ -41,6 +41,11 @@
 //   storm-writes KEY   AddDepend(own id, KEY), an inject-list insert and AddQMVDepend(own id)
 //   last-error         every export keeps the last error and the FP control words
 //   reload N           (alone, first) load, call and unload the library N times
+//   half-create NAME   as the main section's creator would: take its writer
+//                      lock, open its ready event, create the section; then
+//                      set the event NAME and hang (to be killed before a store)
+//   first-call-ms MS   time Q_GetPiece() as this process's first call; fail
+//                      when it took MS milliseconds or more
 //
 // The exit code is 0 when every command succeeded, else 100 + the index of
 // the command that failed.
@@ -53,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include "dravolin/layout.h"
 #include "dravolin/names.h"
 #include "exercise.h"
 #include "guest_checks.h"
@@ -256,6 +262,30 @@ bool StarvedLists() {
   return ok;
 }
 
+// The state a creator of the main section is in between its create and
+// its first store.
+[[noreturn]] void HalfCreate(const char* created) {
+  HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
+  WaitForSingleObject(lock, INFINITE);
+  CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
+  CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DRAVOLIN_MAIN_SECTION_SIZE,
+                     DRAVOLIN_MAIN_SECTION_NAME);
+  SetEvent(OpenNamedEvent(created));
+  for (;;) Sleep(INFINITE);
+}
+
+bool FirstCallWithin(double limit_ms) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  auto piece = Export<int32_t()>("Q_GetPiece");
+  QueryPerformanceCounter(&start);
+  piece();
+  QueryPerformanceCounter(&end);
+  const double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  std::printf("first call: %.2f ms (%d-bit)\n", ms, static_cast<int>(sizeof(void*) * 8));
+  return ms < limit_ms;
+}
+
 int32_t LogCount() {
   void* records[50];
   int32_t count = -1;
@@ -399,6 +429,10 @@ int main(int argc, char** argv) {
     } else if (cmd == "last-error") {
       const DWORD ended = EndedProcessId();
       ok = ended != 0 && guest::LastErrorKept(g_dll, ended);
+    } else if (cmd == "half-create") {
+      HalfCreate(arg);
+    } else if (cmd == "first-call-ms") {
+      ok = FirstCallWithin(std::atof(arg)), ++i;
     } else if (cmd == "exit") {
       return std::atoi(arg);
     } else {
