@@ -50,9 +50,19 @@ class GoneProcesses {
 
   bool empty() const { return count_ == 0; }
   bool Contains(std::uint32_t pid) const { return std::binary_search(gone_, gone_ + count_, pid); }
-  // In increasing order.
-  const std::uint32_t* begin() const { return gone_; }
-  const std::uint32_t* end() const { return gone_ + count_; }
+  // In increasing order; the names make it a range for range-for.
+  const std::uint32_t* begin() const { return gone_; }         // NOLINT(readability-identifier-naming)
+  const std::uint32_t* end() const { return gone_ + count_; }  // NOLINT(readability-identifier-naming)
+
+  // For ProcessWatch: found one by one (a duplicate id at most once per
+  // slot), then sorted and made distinct.
+  void Add(std::uint32_t pid) {
+    if (count_ < kCapacity) gone_[count_++] = pid;
+  }
+  void Seal() {
+    std::sort(gone_, gone_ + count_);
+    count_ = static_cast<int>(std::unique(gone_, gone_ + count_) - gone_);
+  }
 
  private:
   std::uint32_t gone_[kCapacity] = {};

@@ -14,12 +14,13 @@ void RemovePid(QmvSegment& qmv, std::uint32_t pid) {
 }
 
 // Frees, under the lock, the slots that still hold an id found ended (ids
-// are reused). A lock that cannot be had leaves the table as it is.
-void FreeEnded(const SectionView<QmvSegment>& qmv, const GoneProcesses& ended) {
+// are reused). False when the lock cannot be had: the table is as it was.
+bool FreeEnded(const SectionView<QmvSegment>& qmv, const GoneProcesses& ended) {
   const SectionWriter<QmvSegment> writer(qmv);
-  if (!writer) return;
+  if (!writer) return false;
   for (std::uint32_t& slot : writer->QmvPids)
     if (ended.Contains(Load(slot))) Store(slot, 0U);
+  return true;
 }
 
 // The rule on an attached view. The ids are read once each for the probe
@@ -28,9 +29,7 @@ QmvProtectDecision Decide(LibraryState& state, const SectionView<QmvSegment>& qm
   QmvProtectDecision d;
   if (!qmv) return d;
   d.attached = true;
-  if (mode == kQmvSweepMode)
-    d.ended =
-        GoneProcesses(state.os().processes, DRAVOLIN_PID_SLOTS, [&](int slot) { return Load(qmv->QmvPids[slot]); });
+  if (mode == kQmvSweepMode) d.ended = state.qmv_watch.Sweep(ReadIds(qmv->QmvPids).ids);
   int counted = 0;
   for (const std::uint32_t& slot : qmv->QmvPids) {
     const std::uint32_t id = Load(slot);
@@ -71,7 +70,8 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
 
   const SectionView<QmvSegment> qmv(state);
   const QmvProtectDecision d = Decide(state, qmv, mode);
-  if (!d.ended.empty()) FreeEnded(qmv, d.ended);
+  // A sweep that cannot free what it found is a writer that failed.
+  if (!d.ended.empty() && !FreeEnded(qmv, d.ended)) return Remember(cache, kProtectWhenUnknown);
   return Remember(cache, d.flag);
 }
 

@@ -32,9 +32,9 @@ QmvProtectDecision DecideQmvProtectFlag(LibraryState& state, std::int32_t mode);
 // P_GetProtectFlag: the rule above, evaluated at most once a second per
 // process; in mode 1 each evaluation frees the ended processes it found.
 // The clock as for GetProtectFlag.
-std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std::uint32_t now);
+[[gnu::cold]] std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std::uint32_t now);
 template <typename Clock>
-std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode, Clock& clock) {
+std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode, Clock&& clock) {
   const std::uint32_t now = clock.TickCount();
   if (CacheAnswers(state.qmv_protect_flag_cache, now)) return CachedFlag(state.qmv_protect_flag_cache);
   return EvaluateQmvProtectFlag(state, mode, now);

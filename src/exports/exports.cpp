@@ -18,6 +18,9 @@
 
 namespace d = dravolin;
 
+// Defined beside its readers, so that the hot queries reach it directly.
+std::atomic<d::LibraryState*> d::instance::state{nullptr};
+
 namespace {
 
 d::WindowHandle Stored(void* window) { return d::StoredWindow(reinterpret_cast<std::uintptr_t>(window)); }

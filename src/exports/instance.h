@@ -14,32 +14,27 @@
 
 namespace dravolin {
 
-// The clock of the throttled queries, of its final type where there is one.
-#ifdef _WIN32
-using InstanceClock = win32::Processes;
-#else
-using InstanceClock = ProcessOs;
-#endif
-
 namespace instance {
 extern std::atomic<LibraryState*> state;
-extern std::atomic<InstanceClock*> clock;
-// Builds (or, in tests, finds) the state, publishes both pointers, returns the state.
+// Builds (or, in tests, finds) the state, publishes it, returns it.
 LibraryState& Bind();
 }  // namespace instance
 
 inline LibraryState& Instance() {
   LibraryState* state = instance::state.load(std::memory_order_acquire);
-  return state != nullptr ? *state : instance::Bind();
+  return __builtin_expect(state != nullptr, 1) ? *state : instance::Bind();
 }
 
-inline InstanceClock& Clock() {
-  InstanceClock* clock = instance::clock.load(std::memory_order_acquire);
-  if (clock == nullptr) {
-    instance::Bind();
-    clock = instance::clock.load(std::memory_order_acquire);
-  }
-  return *clock;
-}
+// The clock of the throttled queries. The DLL's is the system's tick count,
+// read with no object and no virtual call; the host tests' is the bound
+// simulated process's.
+#ifdef _WIN32
+struct SystemClock {
+  static std::uint32_t TickCount() { return win32::Processes::Now(); }
+};
+inline SystemClock Clock() { return {}; }
+#else
+inline ProcessOs& Clock() { return Instance().os().processes; }
+#endif
 
 }  // namespace dravolin

@@ -6,9 +6,6 @@
 
 namespace dravolin {
 
-std::atomic<LibraryState*> instance::state{nullptr};
-std::atomic<InstanceClock*> instance::clock{nullptr};
-
 namespace {
 
 struct Process {
@@ -25,7 +22,6 @@ LibraryState& instance::Bind() {
   alignas(Process) static unsigned char storage[sizeof(Process)];
   static Process* const process = [] {
     auto* p = new (storage) Process();
-    clock.store(&p->system.processes(), std::memory_order_release);
     state.store(&p->state, std::memory_order_release);
     return p;
   }();

@@ -19,6 +19,17 @@ class ProcessOs {
   // Opens the process for a zero-time wait: running, exited, no such
   // process, or an open this caller is refused.
   virtual ProcessProbe ProbeProcess(std::uint32_t pid) = 0;
+  // A handle that can only wait for the process's end, kept across
+  // sweeps; 0 when the process cannot be opened, and then *why is
+  // kNoSuchProcess or kAccessDenied.
+  virtual OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) = 0;
+  // A zero-time wait on up to kMaxWatchedAtOnce such handles: the index of
+  // one whose process has ended, kNoneEnded, or kWaitFailed.
+  static constexpr int kMaxWatchedAtOnce = 64;
+  static constexpr int kNoneEnded = -1;
+  static constexpr int kWaitFailed = -2;
+  virtual int EndedAmong(const OsHandle* handles, int count) = 0;
+  virtual void CloseWatch(OsHandle handle) = 0;
   virtual std::uint32_t TickCount() = 0;
   // Full path of the host executable or of this library; the buffer always
   // holds a terminated text (empty for kNone).

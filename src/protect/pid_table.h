@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/not_found.h"
+#include "dravolin/layout.h"
 #include "sections/untrusted_fields.h"
 
 namespace dravolin {
@@ -21,6 +22,16 @@ SlotSearch FindSlot(const T (&table)[N], T value) {
   for (int i = 0; i < N; ++i)
     if (Load(table[i]) == 0) return {false, i};
   return {};
+}
+
+// The ids of a table, each read once: another process may change them.
+struct PidSnapshot {
+  std::uint32_t ids[DRAVOLIN_PID_SLOTS];
+};
+inline PidSnapshot ReadIds(const std::uint32_t (&table)[DRAVOLIN_PID_SLOTS]) {
+  PidSnapshot snapshot;
+  for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) snapshot.ids[i] = Load(table[i]);
+  return snapshot;
 }
 
 template <typename T, int N>

@@ -12,7 +12,11 @@ namespace dravolin {
 struct ProtectFlagCache {
   std::atomic<std::int32_t> cached_flag{1};
   std::atomic<std::uint32_t> last_tick{0};
-  std::atomic<bool> evaluated{false};  // a tick of 0 is a real tick, so it cannot mean "never"
+  // The high bit until the first evaluation, then 0. A tick of 0 is a real
+  // tick, so the tick alone cannot mean "never"; or-ed into the cache's age,
+  // this makes a cache never evaluated older than any period.
+  static constexpr std::uint32_t kNeverEvaluated = 0x80000000U;
+  std::atomic<std::uint32_t> never_evaluated{kNeverEvaluated};
 };
 
 }  // namespace dravolin

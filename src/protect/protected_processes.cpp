@@ -87,15 +87,14 @@ std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
 std::int32_t SetProtectFlag(LibraryState& state) {
   SectionView<MainSegment> main(state);
   if (!main) return kProtectWhenUnknown;
-  const GoneProcesses gone(state.os().processes, DRAVOLIN_PID_SLOTS,
-                           [&](int slot) { return Load(main->ProtectPids[slot]); });
+  const GoneProcesses gone = state.protect_watch.Sweep(ReadIds(main->ProtectPids).ids);
   if (!gone.empty()) {
     // Only slots that still hold an id found gone are freed: ids are reused.
+    // A sweep that cannot take the lock is a writer that failed.
     const SectionWriter<MainSegment> writer(main);
-    if (writer) {
-      for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot)
-        if (gone.Contains(Load(writer->ProtectPids[slot]))) FreePidSlot(*writer, slot);
-    }
+    if (!writer) return Remember(state.protect_flag_cache, kProtectWhenUnknown);
+    for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot)
+      if (gone.Contains(Load(writer->ProtectPids[slot]))) FreePidSlot(*writer, slot);
   }
   return Remember(state.protect_flag_cache, RefreshProtectCount(main) > 0 ? 1 : 0);
 }

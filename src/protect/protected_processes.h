@@ -50,10 +50,11 @@ bool CutAsOwnPath(const char* path, char (&own)[kOwnModulePathCapacity]);
 
 // 1 when this process is to be protected; at most one evaluation a second.
 // Almost every call answers from the cache, so its clock is a parameter:
-// the DLL passes its final Win32 type, and the answer costs no virtual call.
-std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now);
+// the DLL passes the system's tick count, and the answer costs no call but
+// GetTickCount.
+[[gnu::cold]] std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now);
 template <typename Clock>
-std::int32_t GetProtectFlag(LibraryState& state, Clock& clock) {
+std::int32_t GetProtectFlag(LibraryState& state, Clock&& clock) {
   const std::uint32_t now = clock.TickCount();
   if (CacheAnswers(state.protect_flag_cache, now)) return CachedFlag(state.protect_flag_cache);
   return EvaluateProtectFlag(state, now);

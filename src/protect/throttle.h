@@ -16,10 +16,13 @@ constexpr std::int32_t kProtectWhenUnknown = 1;
 constexpr std::uint32_t kProtectFlagPeriodMs = 1000;
 
 // True when the cache answers: evaluated before, at most a period ago. The
-// unsigned difference of two tick counts stays right across the wrap at 2^32.
+// unsigned difference of two tick counts stays right across the wrap at 2^32,
+// and a cache never evaluated is older than any period: one comparison, so
+// that the answering path takes one branch.
 inline bool CacheAnswers(const ProtectFlagCache& cache, std::uint32_t now) {
-  return cache.evaluated.load(std::memory_order_relaxed) &&
-         static_cast<std::uint32_t>(now - cache.last_tick.load(std::memory_order_relaxed)) <= kProtectFlagPeriodMs;
+  const std::uint32_t age = static_cast<std::uint32_t>(now - cache.last_tick.load(std::memory_order_relaxed)) |
+                            cache.never_evaluated.load(std::memory_order_relaxed);
+  return __builtin_expect(age <= kProtectFlagPeriodMs, 1);
 }
 
 inline std::int32_t CachedFlag(const ProtectFlagCache& cache) {
@@ -28,7 +31,7 @@ inline std::int32_t CachedFlag(const ProtectFlagCache& cache) {
 
 inline void StartEvaluation(ProtectFlagCache& cache, std::uint32_t now) {
   cache.last_tick.store(now, std::memory_order_relaxed);
-  cache.evaluated.store(true, std::memory_order_relaxed);
+  cache.never_evaluated.store(0, std::memory_order_relaxed);
 }
 
 inline std::int32_t Remember(ProtectFlagCache& cache, std::int32_t flag) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/ansi_case.h"
+#include "common/process_watch.h"
 #include "platform/platform.h"
 #include "platform/unique_handle.h"
 #include "protect/protect_flag_cache.h"
@@ -26,7 +27,8 @@ constexpr std::size_t kOwnModulePathCapacity = 2048;
 
 class LibraryState {
  public:
-  explicit LibraryState(const Platform& platform) : os_(platform), ansi_case_(platform.locale) {}
+  explicit LibraryState(const Platform& platform)
+      : protect_watch(platform.processes), qmv_watch(platform.processes), os_(platform), ansi_case_(platform.locale) {}
   ~LibraryState() = default;  // releases the views, as the end of the process would
   LibraryState(const LibraryState&) = delete;
   LibraryState& operator=(const LibraryState&) = delete;
@@ -84,6 +86,9 @@ class LibraryState {
   // The throttled protect-flag queries' own per-process state (protect/).
   ProtectFlagCache protect_flag_cache;
   ProtectFlagCache qmv_protect_flag_cache;
+  // The sweeps' held handles, one set per table of process ids.
+  ProcessWatch protect_watch;
+  ProcessWatch qmv_watch;
 
  private:
   struct AttachedSection {

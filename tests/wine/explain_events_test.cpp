@@ -21,7 +21,7 @@ struct ExplainCase {
   const char* inject_entry;  // inserted into the inject list, or null
   bool registered;           // the child registers itself
   int32_t default_protect;
-  bool windows;  // the child has a visible window, recorded at registration when DefaultProtect is 1
+  bool windows;                 // the child has a visible window, recorded at registration when DefaultProtect is 1
   bool ended_document_process;  // a document-protection process registered itself and ended
 };
 
@@ -85,11 +85,11 @@ TEST(Explain, AnswersAgreeWithWhatTheProcessGets) {
     // The document flag of each mode is what a process gets from
     // P_GetProtectFlag in that mode; mode 0 first, as mode 1 frees.
     const bool document_registered = c.ended_document_process;
-    const std::string flags = "\"flag\":{\"mode_0\":" + std::to_string(document_registered ? 1 : 0) +
-                              ",\"mode_1\":0}";
+    const std::string flags = "\"flag\":{\"mode_0\":" + std::to_string(document_registered ? 1 : 0) + ",\"mode_1\":0}";
     EXPECT_TRUE(Has(json, flags)) << c.what << "\n" << json;
     EXPECT_EQ(Has(json, "\"ended_processes\":[" + std::to_string(ended) + "]"), c.ended_document_process)
-        << c.what << "\n" << json;
+        << c.what << "\n"
+        << json;
     Child counting("expect-qmv-flag 0 " + std::to_string(document_registered ? 1 : 0));
     EXPECT_EQ(counting.Wait(), 0) << c.what << ": P_GetProtectFlag(0) differs from explain";
     Child sweeping("expect-qmv-flag 1 0");
@@ -119,8 +119,8 @@ TEST(Explain, LongPathsAreTestedAsTheProcessHoldsThem) {
     ASSERT_EQ(path.size(), row.length);
     const ToolRun run = RunTool("explain \"" + path + "\" --json");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "\"protect_flag\":{\"answer\":" + std::to_string(row.answer)))
-        << row.length << "\n" << run.out.substr(0, 200);
+    EXPECT_TRUE(Has(run.out, "\"protect_flag\":{\"answer\":" + std::to_string(row.answer))) << row.length << "\n"
+                                                                                            << run.out.substr(0, 200);
     EXPECT_TRUE(Has(run.out, std::string("\"path_cut\":") + (row.cut ? "true" : "false"))) << row.length;
     const std::string own = path.substr(0, 2047);  // what the process's own Q_GetProtectFlag tests
     EXPECT_EQ(row.answer, api.IsExceptProcess(own.c_str()) == DRAVOLIN_LISTED ? 0 : 1) << row.length;

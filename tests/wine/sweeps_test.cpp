@@ -39,8 +39,8 @@ TEST(Sweeps, AProcessThatEndsRightAfterAnotherHostsSweepIsNotCounted) {
     api.Q_SetProtect(1003, 0);
     const std::string tag = std::to_string(hosts);
     const std::string registered = EventName(("sweeps.registered." + tag).c_str()),
-                      ended = EventName(("sweeps.end." + tag).c_str()), swept = EventName(("sweeps.swept." + tag).c_str()),
-                      go = EventName(("sweeps.go." + tag).c_str());
+                      ended = EventName(("sweeps.end." + tag).c_str()),
+                      swept = EventName(("sweeps.swept." + tag).c_str()), go = EventName(("sweeps.go." + tag).c_str());
     Event registered_event(registered), end_event(ended), swept_event(swept), go_event(go);
     Child document_process("qmv-self signal " + registered + " wait " + ended);
     ASSERT_TRUE(registered_event.WaitFor());

@@ -44,6 +44,12 @@ void SimKernel::EndProcess(std::uint32_t pid) {
   released_.notify_all();
 }
 
+int SimKernel::OpenProcessHandles() const {
+  int n = 0;
+  for (const auto& entry : handles_) n += entry.second.object->type == Object::Type::kProcess ? 1 : 0;
+  return n;
+}
+
 void SimKernel::NoteCall() {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::thread::id self = std::this_thread::get_id();

@@ -48,7 +48,11 @@ class SimKernel {
   void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
   bool IsAlive(std::uint32_t pid) const { return live_.count(pid) != 0; }
   bool HasEnded(std::uint32_t pid) const { return ended_.count(pid) != 0; }
-  std::atomic<int> probes{0};  // liveness probes made, by every process
+  std::atomic<int> probes{0};         // liveness probes made, by every process
+  std::atomic<int> process_opens{0};  // handles opened to watch a process, by every process
+  std::atomic<int> process_waits{0};  // zero-time waits on watched handles, each up to 64
+  // Process handles open now, held by any process.
+  int OpenProcessHandles() const;
 
   // Named objects.
   void CreateForeignObject(const std::string& name);  // e.g. an event holding a section's name

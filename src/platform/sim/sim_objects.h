@@ -11,7 +11,7 @@
 namespace dravolin::sim {
 
 struct SimKernel::Object {
-  enum class Type { kSection, kMutex, kEvent, kForeign } type = Type::kForeign;
+  enum class Type { kSection, kMutex, kEvent, kProcess, kForeign } type = Type::kForeign;
   std::string name;
   std::unique_ptr<std::uint8_t[]> bytes;  // sized exactly, so ASan sees overruns
   std::uint32_t size = 0;
@@ -19,7 +19,8 @@ struct SimKernel::Object {
   std::thread::id owner_thread;  // its owning thread; none for a holder outside the test
   int recursion = 0;
   bool abandoned = false;
-  bool set = false;  // an event's state
+  bool set = false;           // an event's state
+  std::uint32_t process = 0;  // the process a process handle names
 };
 
 }  // namespace dravolin::sim

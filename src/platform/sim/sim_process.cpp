@@ -11,7 +11,7 @@ SimProcess::SimProcess(SimKernel& kernel, std::string executable)
     : kernel_(kernel),
       pid_(kernel.StartProcess()),
       sections(kernel, pid_),
-      processes(kernel),
+      processes(kernel, pid_),
       locale(kernel),
       windows(kernel),
       registry(kernel),
@@ -37,6 +37,46 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
   SetThreadLastError(kInvalidParameter);
   return ProcessProbe::kNoSuchProcess;
+}
+
+OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
+  constexpr std::uint32_t kInvalidParameter = 87;
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  ++kernel_.process_opens;
+  if (kernel_.refused_open_.count(pid)) {
+    *why = ProcessProbe::kAccessDenied;
+    return 0;
+  }
+  if (!kernel_.IsAlive(pid) && !kernel_.HasEnded(pid)) {
+    SetThreadLastError(kInvalidParameter);
+    *why = ProcessProbe::kNoSuchProcess;
+    return 0;
+  }
+  auto object = std::make_shared<SimKernel::Object>();
+  object->type = SimKernel::Object::Type::kProcess;
+  object->process = pid;
+  return kernel_.NewHandle(pid_, std::move(object));
+}
+
+int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  ++kernel_.process_waits;
+  for (int i = 0; i < count; ++i) {
+    auto it = kernel_.handles_.find(handles[i]);
+    if (it == kernel_.handles_.end() || it->second.object->type != SimKernel::Object::Type::kProcess)
+      return kWaitFailed;
+    if (kernel_.HasEnded(it->second.object->process)) return i;
+  }
+  return kNoneEnded;
+}
+
+void SimProcesses::CloseWatch(OsHandle handle) {
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  kernel_.handles_.erase(handle);
 }
 
 PathLookup SimProcesses::ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) {

@@ -34,8 +34,11 @@ class SimSections final : public SectionOs {
 
 class SimProcesses final : public ProcessOs {
  public:
-  explicit SimProcesses(SimKernel& kernel) : kernel_(kernel) {}
+  SimProcesses(SimKernel& kernel, std::uint32_t pid) : kernel_(kernel), pid_(pid) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
+  int EndedAmong(const OsHandle* handles, int count) override;
+  void CloseWatch(OsHandle handle) override;
   std::uint32_t TickCount() override {
     kernel_.Hit();
     return kernel_.tick;
@@ -47,6 +50,7 @@ class SimProcesses final : public ProcessOs {
 
  private:
   SimKernel& kernel_;
+  std::uint32_t pid_;  // this process, which owns the handles it opens
 };
 
 // Lowers ASCII capitals and, in 1252, the Latin-1 capitals; in 932 a

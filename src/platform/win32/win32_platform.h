@@ -31,8 +31,13 @@ class Processes final : public ProcessOs {
   // the module that holds this code (the DLL itself).
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  // Inline: the cached protect-flag queries reach it without a virtual call.
-  std::uint32_t TickCount() override { return GetTickCount(); }
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
+  int EndedAmong(const OsHandle* handles, int count) override;
+  void CloseWatch(OsHandle handle) override;
+  std::uint32_t TickCount() override { return Now(); }
+  // The same without an object: the cached protect-flag queries read the
+  // clock with no call but GetTickCount's own.
+  static std::uint32_t Now() { return GetTickCount(); }
   PathLookup ModulePath(Module module, char* buffer, std::size_t capacity) override;
   PathLookup ProcessImagePath(std::uint32_t pid, char* buffer, std::size_t capacity) override;
 

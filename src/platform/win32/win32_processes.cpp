@@ -24,6 +24,24 @@ ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kRunning;
 }
 
+OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr)
+    *why = GetLastError() == ERROR_INVALID_PARAMETER ? ProcessProbe::kNoSuchProcess : ProcessProbe::kAccessDenied;
+  return reinterpret_cast<OsHandle>(process);
+}
+
+int Processes::EndedAmong(const OsHandle* handles, int count) {
+  static_assert(kMaxWatchedAtOnce == MAXIMUM_WAIT_OBJECTS);
+  HANDLE batch[MAXIMUM_WAIT_OBJECTS];
+  for (int i = 0; i < count; ++i) batch[i] = reinterpret_cast<HANDLE>(handles[i]);
+  const DWORD wait = WaitForMultipleObjects(static_cast<DWORD>(count), batch, FALSE, 0);
+  if (wait < WAIT_OBJECT_0 + static_cast<DWORD>(count)) return static_cast<int>(wait - WAIT_OBJECT_0);
+  return wait == WAIT_TIMEOUT ? kNoneEnded : kWaitFailed;
+}
+
+void Processes::CloseWatch(OsHandle handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
 PathLookup Processes::ModulePath(Module module, char* buffer, std::size_t capacity) {
   HMODULE handle = nullptr;
   if (module == Module::kLibrary) {

@@ -281,7 +281,8 @@ bool FirstCallWithin(double limit_ms) {
   QueryPerformanceCounter(&start);
   piece();
   QueryPerformanceCounter(&end);
-  const double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const double ms =
+      1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
   std::printf("first call: %.2f ms (%d-bit)\n", ms, static_cast<int>(sizeof(void*) * 8));
   return ms < limit_ms;
 }

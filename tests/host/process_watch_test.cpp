@@ -1,0 +1,130 @@
+// The sweeps' held handles, through the two sweeps that use them
+// (Q_SetProtectFlag over the protected-process table, P_GetProtectFlag(1)
+// over the document-protection table): every answer exact, at the cost of
+// one zero-time wait per 64 held handles and one open per change.
+#include "document/qmv_processes.h"
+#include "fixture.h"
+#include "protect/protected_processes.h"
+
+namespace dravolin::testing {
+namespace {
+
+// One table, through its exports.
+struct Table {
+  const char* name;
+  std::int32_t (*add)(LibraryState&, std::uint32_t);
+  std::int32_t (*del)(LibraryState&, std::uint32_t);
+  // One sweep (the document flag's throttle is moved past first); its answer.
+  std::int32_t (*sweep)(LibraryState&, sim::SimKernel&);
+};
+
+const Table kTables[] = {
+    {"protected processes", [](LibraryState& s, std::uint32_t pid) { return AddDepend(s, pid, 1); },
+     [](LibraryState& s, std::uint32_t pid) { return DelDepend(s, pid, 0); },
+     [](LibraryState& s, sim::SimKernel&) { return SetProtectFlag(s); }},
+    {"document protection", AddQmvDepend, DelQmvDepend,
+     [](LibraryState& s, sim::SimKernel& kernel) {
+       kernel.tick += 1001;
+       return GetQmvProtectFlag(s, kQmvSweepMode);
+     }},
+};
+
+class ProcessWatchTest : public SimTest, public ::testing::WithParamInterface<Table> {
+ protected:
+  Process& p = Spawn();
+  const Table& table = GetParam();
+  std::int32_t Sweep() { return table.sweep(p.state, kernel); }
+  struct Cost {
+    int opens, waits;
+  };
+  Cost SweepCost() {
+    const int opens = kernel.process_opens, waits = kernel.process_waits;
+    Sweep();
+    return {kernel.process_opens - opens, kernel.process_waits - waits};
+  }
+};
+
+// A sweep opens only what is new and asks the held handles 64 at a time;
+// a process that ends while its handle is held is found by the next
+// sweep, at one more wait, and its handle goes when its slot is freed.
+TEST_P(ProcessWatchTest, SweepCostsWhatChanged) {
+  std::uint32_t pids[254];
+  for (std::uint32_t& pid : pids) {
+    pid = kernel.StartProcess();
+    ASSERT_EQ(table.add(p.state, pid), DRAVOLIN_OK);
+  }
+  const Cost first = SweepCost();
+  EXPECT_EQ(first.opens, 254) << table.name;
+  EXPECT_EQ(first.waits, 4) << table.name << ": 254 handles, 64 a wait";
+  const Cost again = SweepCost();
+  EXPECT_EQ(again.opens, 0) << table.name << ": nothing changed";
+  EXPECT_EQ(again.waits, 4) << table.name;
+  EXPECT_EQ(kernel.probes, 0) << table.name << ": no process probed on its own";
+
+  kernel.EndProcess(pids[100]);
+  const int handles_before = kernel.OpenProcessHandles();
+  EXPECT_EQ(Sweep(), 1) << table.name;
+  EXPECT_EQ(kernel.OpenProcessHandles(), handles_before) << table.name << ": still held until its slot is seen free";
+  const Cost after_end = SweepCost();
+  EXPECT_EQ(after_end.opens, 0) << table.name;
+  EXPECT_EQ(after_end.waits, 4) << table.name << ": the ended one was freed";
+  EXPECT_EQ(kernel.OpenProcessHandles(), handles_before - 1) << table.name;
+}
+
+// Exact at every sweep: a process that ends between two sweeps, a slot
+// that another process freed and reused for a new id, and a process that
+// cannot be opened (alive, asked again at every sweep).
+TEST_P(ProcessWatchTest, EveryAnswerIsExact) {
+  const std::uint32_t first = kernel.StartProcess();
+  ASSERT_EQ(table.add(p.state, first), DRAVOLIN_OK);
+  EXPECT_EQ(Sweep(), 1) << table.name;
+  kernel.EndProcess(first);
+  EXPECT_EQ(Sweep(), 0) << table.name << ": ended between two sweeps";
+
+  Process& other = Spawn();
+  const std::uint32_t second = kernel.StartProcess();
+  ASSERT_EQ(table.add(other.state, second), DRAVOLIN_OK);
+  EXPECT_EQ(Sweep(), 1) << table.name;
+  const std::uint32_t third = kernel.StartProcess();
+  ASSERT_EQ(table.del(other.state, second), DRAVOLIN_OK);
+  ASSERT_EQ(table.add(other.state, third), DRAVOLIN_OK);  // the same slot, another id
+  kernel.EndProcess(second);
+  const int opens = kernel.process_opens;
+  EXPECT_EQ(Sweep(), 1) << table.name << ": the slot's new id is alive";
+  EXPECT_EQ(kernel.process_opens, opens + 1) << table.name << ": opened for the new id";
+  EXPECT_EQ(kernel.OpenProcessHandles(), 1) << table.name << ": the old id's handle closed";
+  kernel.EndProcess(third);
+  EXPECT_EQ(Sweep(), 0) << table.name;
+
+  const std::uint32_t refused = kernel.StartProcess();
+  kernel.RefuseOpen(refused);
+  ASSERT_EQ(table.add(p.state, refused), DRAVOLIN_OK);
+  EXPECT_EQ(Sweep(), 1) << table.name << ": a refused open means alive";
+  const int refused_opens = kernel.process_opens;
+  EXPECT_EQ(Sweep(), 1) << table.name;
+  EXPECT_EQ(kernel.process_opens, refused_opens + 1) << table.name << ": asked again at every sweep";
+
+  const std::uint32_t never = 0x7FFFFF00;  // no such process
+  ASSERT_EQ(table.add(p.state, never), DRAVOLIN_OK);
+  EXPECT_EQ(Sweep(), 1) << table.name;
+  ASSERT_EQ(table.del(p.state, refused), DRAVOLIN_OK);
+  EXPECT_EQ(Sweep(), 0) << table.name << ": an id of no process is gone at once";
+}
+
+// A process's held handles go with it.
+TEST_P(ProcessWatchTest, HandlesGoWithTheProcess) {
+  Process& sweeper = Spawn();
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(table.add(p.state, kernel.StartProcess()), DRAVOLIN_OK);
+  table.sweep(sweeper.state, kernel);
+  EXPECT_EQ(kernel.OpenProcessHandles(), 10) << table.name;
+  End(sweeper);
+  EXPECT_EQ(kernel.OpenProcessHandles(), 0) << table.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ProcessWatchTest, ::testing::ValuesIn(kTables),
+                         [](const ::testing::TestParamInfo<Table>& info) {
+                           return info.index == 0 ? "ProtectedProcesses" : "DocumentProtection";
+                         });
+
+}  // namespace
+}  // namespace dravolin::testing
