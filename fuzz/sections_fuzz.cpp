@@ -16,6 +16,7 @@
 #include "exports/export_list.h"
 #include "platform/sim/sim_process.h"
 #include "sections/library_state.h"
+#include "sections/section_traits.h"
 #include "tests/host/export_instance.h"
 
 namespace {
@@ -45,15 +46,14 @@ class Input {
 };
 
 struct Sections {
-  std::uint8_t* bytes[4];
-  std::uint32_t sizes[4] = {DRAVOLIN_MAIN_SECTION_SIZE, DRAVOLIN_EXCEPT_SECTION_SIZE, DRAVOLIN_QMV_SECTION_SIZE,
-                            DRAVOLIN_ADMINLOG_SECTION_SIZE};
+  std::uint8_t* bytes[dravolin::kSectionCount];
+  std::uint32_t sizes[dravolin::kSectionCount];
 };
 
 void Fill(Input& in, Sections& s) {
-  for (int i = 0; i < 4; ++i) std::memset(s.bytes[i], in.Byte(), s.sizes[i]);
+  for (int i = 0; i < dravolin::kSectionCount; ++i) std::memset(s.bytes[i], in.Byte(), s.sizes[i]);
   for (int patches = in.Byte() % 32; patches > 0; --patches) {
-    const int section = in.Byte() % 4;
+    const int section = in.Byte() % dravolin::kSectionCount;
     const std::uint32_t at = in.Word() % s.sizes[section];
     if (in.Byte() % 2 == 0) {  // a 32-bit word, aligned: counts, cursors, ids
       const std::uint32_t word = in.Word();
@@ -161,10 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dravolin::LibraryState state(os.platform());
   const dravolin::testing::BoundInstance bound(state);
   Sections s;
-  s.bytes[0] = reinterpret_cast<std::uint8_t*>(state.Attach<MainSegment>());
-  s.bytes[1] = reinterpret_cast<std::uint8_t*>(state.Attach<ExceptSegment>());
-  s.bytes[2] = reinterpret_cast<std::uint8_t*>(state.Attach<QmvSegment>());
-  s.bytes[3] = reinterpret_cast<std::uint8_t*>(state.Attach<AdminLogSegment>());
+  dravolin::ForEachSection([&](auto section) {
+    using Traits = decltype(section);
+    s.bytes[Traits::kIndex] = reinterpret_cast<std::uint8_t*>(state.AttachForCaller<typename Traits::Layout>());
+    s.sizes[Traits::kIndex] = Traits::kSize;
+  });
   Fill(in, s);
   for (int calls = 0; calls < 64 && !in.empty(); ++calls) CallOne(in, kernel);
   return 0;

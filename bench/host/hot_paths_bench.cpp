@@ -21,8 +21,8 @@ struct Machine {
 // The hot query answered from its cache, as almost every call is.
 void BM_ProtectFlagCached(benchmark::State& s) {
   Machine m;
-  GetProtectFlag(m.state);
-  for (auto _ : s) benchmark::DoNotOptimize(GetProtectFlag(m.state));
+  GetProtectFlag(m.state, m.state.os().processes);
+  for (auto _ : s) benchmark::DoNotOptimize(GetProtectFlag(m.state, m.state.os().processes));
 }
 BENCHMARK(BM_ProtectFlagCached);
 
@@ -35,7 +35,7 @@ void BM_ProtectFlagEvaluation(benchmark::State& s) {
   }
   for (auto _ : s) {
     m.kernel.tick += 1001;
-    benchmark::DoNotOptimize(GetProtectFlag(m.state));
+    benchmark::DoNotOptimize(GetProtectFlag(m.state, m.state.os().processes));
   }
 }
 BENCHMARK(BM_ProtectFlagEvaluation);

@@ -268,6 +268,43 @@ double MachineBusySeconds() {
   return seconds(kernel) - seconds(idle) + seconds(user);  // kernel time includes idle time
 }
 
+// The text of a host file through Wine's Z: drive; empty when it cannot be read.
+std::string HostFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char text[1024] = {};
+  DWORD n = 0;
+  ReadFile(file, text, sizeof text - 1, &n, nullptr);
+  CloseHandle(file);
+  return text;
+}
+
+// CPU seconds that Wine's server has used: its /proc/PID/stat, the process
+// found by its name; -1 when there is none to read.
+double WineserverSeconds() {
+  static const std::string stat = [] {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
+    std::string found;
+    if (find == INVALID_HANDLE_VALUE) return found;
+    do {
+      const std::string dir = std::string("Z:\\proc\\") + entry.cFileName;
+      if (entry.cFileName[0] >= '1' && entry.cFileName[0] <= '9' && HostFile(dir + "\\comm").rfind("wineserver", 0) == 0)
+        found = dir + "\\stat";
+    } while (found.empty() && FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
+  }();
+  if (stat.empty()) return -1;
+  const std::string text = HostFile(stat);
+  const std::size_t close = text.rfind(')');  // after the command's name, which may hold spaces
+  unsigned long long user = 0, system = 0;
+  if (close == std::string::npos ||
+      std::sscanf(text.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return -1;
+  return static_cast<double>(user + system) / 100.0;
+}
+
 struct Waiter {
   volatile LONG stop = 0;
   std::vector<double> waits;
@@ -346,6 +383,24 @@ class IdleProcesses {
       add(processes_.back().dwProcessId);
     }
   }
+  // Ends the newest one, which stays registered: the next sweep finds it ended.
+  void EndOne() {
+    const PROCESS_INFORMATION p = processes_.back();
+    processes_.pop_back();
+    TerminateProcess(p.hProcess, 0);
+    WaitForSingleObject(p.hProcess, 5000);
+    CloseHandle(p.hProcess);
+    CloseHandle(p.hThread);
+  }
+  // The old way of a sweep: an open, a zero-time wait and a close per process.
+  void ProbeEach() const {
+    for (const PROCESS_INFORMATION& p : processes_) {
+      HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, p.dwProcessId);
+      g_sink = WaitForSingleObject(h, 0);
+      CloseHandle(h);
+    }
+  }
+  std::size_t size() const { return processes_.size(); }
 
  private:
   HANDLE stop_;
@@ -540,14 +595,67 @@ void WriterRows() {
           lock_pair, 300));
 }
 
-// Sweeps over live processes, and a writer's wait meanwhile
+// One evaluation of P_GetProtectFlag(1) per sample (its throttle lets one
+// through a second), against `floor` timed just before it.
+Figure MeasureEvaluations(const std::function<void()>& floor, int samples) {
+  auto flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
+  std::vector<double> ops, floors, ratios;
+  for (int i = 0; i < samples; ++i) {
+    Sleep(1001);
+    const double f = PerCall(floor, 1);
+    const double start = Now();
+    flag(1);
+    const double o = Now() - start;
+    ops.push_back(o);
+    floors.push_back(f);
+    ratios.push_back(o / f);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(ops), median(floors), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+          *std::max_element(ratios.begin(), ratios.end())};
+}
+
+// The sweeps over live registered processes, against the old way of a sweep
+// (an open, a zero-time wait and a close per registered process), and right
+// after one registered process ended; a writer's wait meanwhile
 void SweepRows(IdleProcesses& idle, const std::function<void()>& round_trip) {
   auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
   auto sweep = Export<int32_t()>("Q_SetProtectFlag");
-  for (int live : {0, 127, 254}) {
-    idle.GrowTo(static_cast<std::size_t>(live), [&](DWORD pid) { add(pid, 1); });
-    Row(("Q_SetProtectFlag, " + std::to_string(live) + " live processes").c_str(), "pipe round trip",
-        Measure([&] { sweep(); }, round_trip, live == 0 ? 2000 : 20));
+  const std::function<void()> old_way = [&] { idle.ProbeEach(); };
+  for (int live : {0, 64, 254}) {
+    idle.GrowTo(static_cast<std::size_t>(live), [&](DWORD pid) {
+      add(pid, 1);
+      add_qmv(pid);
+    });
+    const std::string n = std::to_string(live) + " live";
+    const bool none = live == 0;
+    Row(("Q_SetProtectFlag, " + n).c_str(), none ? "pipe round trip" : "open+wait+close each",
+        Measure([&] { sweep(); }, none ? round_trip : old_way, none ? 2000 : 20));
+    Row(("P_GetProtectFlag(1) evaluation, " + n).c_str(), none ? "pipe round trip" : "open+wait+close each",
+        MeasureEvaluations(none ? round_trip : old_way, 7));
+  }
+  // One registered process ends; the next sweep of each table finds it.
+  for (int round = 0; round < 3; ++round) {
+    idle.EndOne();
+    const double q_start = Now();
+    sweep();
+    const double q = Now() - q_start;
+    Sleep(1001);
+    const double p_start = Now();
+    Export<int32_t(int32_t)>("P_GetProtectFlag")(1);
+    const double pq = Now() - p_start;
+    const double floor = PerCall(old_way, 1);
+    std::printf("%-52s Q_SetProtectFlag %s (%.3fx), P_GetProtectFlag(1) %s (%.3fx) against %s\n",
+                ("right after one of " + std::to_string(idle.size() + 1) + " ended").c_str(), Human(q).c_str(),
+                q / floor, Human(pq).c_str(), pq / floor, Human(floor).c_str());
+    idle.GrowTo(254, [&](DWORD pid) {
+      add(pid, 1);
+      add_qmv(pid);
+    });
   }
   // A SetDomain started at random moments while another process sweeps.
   auto set_domain = Export<int32_t(const char*)>("SetDomain");
@@ -571,17 +679,17 @@ void SweepRows(IdleProcesses& idle, const std::function<void()>& round_trip) {
   WaitForSingleObject(sweeper.hProcess, 5000);
 }
 
-// Many hosts asking P_GetProtectFlag(1) of 254 live processes
+// Many hosts asking P_GetProtectFlag(1) of 254 live processes, each
+// evaluating once a second: the CPU of Wine's server per second (every probe
+// and wait is a request to it), and that of the whole machine, with the
+// hosts asking in mode 1 (sweeping) and in mode 0 (counting), each over 6 s.
 void HostRows(IdleProcesses& idle) {
-  // Every host sweeps at each of its evaluations (one a second). The
-  // sweeps' share: the machine's busy CPU per second with the
-  // hosts asking in mode 1, less that of the same hosts asking in mode 0
-  // (the same calls, counting without a sweep), each over 6 s.
   auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
   idle.GrowTo(254, [](DWORD) {});
   idle.ForEach([&](DWORD pid) { add_qmv(pid); });
   struct HostRun {
-    double cpu;                 // machine CPU seconds per second
+    double server;              // Wine's server's CPU seconds per second
+    double machine;             // the machine's
     std::vector<double> evals;  // each host's median evaluation
   };
   auto run_hosts = [&](int hosts, int32_t mode) {
@@ -591,9 +699,10 @@ void HostRows(IdleProcesses& idle) {
     for (int h = 0; h < hosts; ++h)
       running.push_back(StartSelf("--qmv-host " + host_event + " " + std::to_string(mode)));
     Sleep(1500);  // started and attached
-    const double busy_start = MachineBusySeconds(), wall_start = Now();
+    const double server_start = WineserverSeconds(), busy_start = MachineBusySeconds(), wall_start = Now();
     Sleep(6000);
-    HostRun run{(MachineBusySeconds() - busy_start) / (Now() - wall_start), {}};
+    const double wall = Now() - wall_start;
+    HostRun run{(WineserverSeconds() - server_start) / wall, (MachineBusySeconds() - busy_start) / wall, {}};
     SetEvent(host_stop);
     for (const PROCESS_INFORMATION& p : running) {
       WaitForSingleObject(p.hProcess, 10000);
@@ -607,16 +716,15 @@ void HostRows(IdleProcesses& idle) {
     std::sort(run.evals.begin(), run.evals.end());
     return run;
   };
-  double one_host = 0;
   for (int hosts : {1, 8, 32}) {
     const HostRun counting = run_hosts(hosts, 0);
     const HostRun sweeping = run_hosts(hosts, 1);
-    const double sweeps = sweeping.cpu - counting.cpu;
-    if (hosts == 1) one_host = sweeps;
-    std::printf("%-52s evaluation median %s (slowest host %s); sweeps' CPU %.3f s/s (%.3f - %.3f) = %.2fx one host's\n",
-                ("P_GetProtectFlag(1), 254 live, " + std::to_string(hosts) + " hosts").c_str(),
-                Human(sweeping.evals[sweeping.evals.size() / 2]).c_str(), Human(sweeping.evals.back()).c_str(), sweeps,
-                sweeping.cpu, counting.cpu, one_host > 0 ? sweeps / one_host : 0.0);
+    std::printf(
+        "%-52s evaluation median %s (slowest host %s); wineserver %.3f s/s (%.1f s in 30 s), counting %.3f s/s; "
+        "machine %.3f s/s, counting %.3f s/s\n",
+        ("P_GetProtectFlag(1), 254 live, " + std::to_string(hosts) + " hosts").c_str(),
+        Human(sweeping.evals[sweeping.evals.size() / 2]).c_str(), Human(sweeping.evals.back()).c_str(), sweeping.server,
+        sweeping.server * 30, counting.server, sweeping.machine, counting.machine);
     std::fflush(stdout);
   }
 }

@@ -6,7 +6,7 @@
 #include "common/liveness.h"
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -106,7 +106,7 @@ std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int
   }
   // The caller gets its own process's pointers, to read (and, by contract,
   // write) in place: the section's records as the process maps them.
-  AdminLogRecord* handed_out = state.Attach<AdminLogSegment>()->AdminLogRecords;
+  AdminLogRecord* handed_out = state.AttachForCaller<AdminLogSegment>()->AdminLogRecords;
   std::int32_t n = 0;
   for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
     const std::int32_t pid = Load(all[r].LogPid);

@@ -1,8 +1,8 @@
 #include "document/qmv_processes.h"
 
 #include "dravolin/results.h"
-#include "protect/pid_table.h"
-#include "protect/throttle.h"
+#include "common/slot_search.h"
+#include "common/throttle.h"
 #include "sections/section_writer.h"
 
 namespace dravolin {

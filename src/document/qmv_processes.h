@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/liveness.h"
-#include "protect/throttle.h"
+#include "common/throttle.h"
 #include "sections/library_state.h"
 
 namespace dravolin {
@@ -38,9 +38,6 @@ std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode, Clock&& c
   const std::uint32_t now = clock.TickCount();
   if (CacheAnswers(state.qmv_protect_flag_cache, now)) return CachedFlag(state.qmv_protect_flag_cache);
   return EvaluateQmvProtectFlag(state, mode, now);
-}
-inline std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode) {
-  return GetQmvProtectFlag(state, mode, state.os().processes);
 }
 
 }  // namespace dravolin

@@ -2,7 +2,7 @@
 
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -13,11 +13,15 @@ constexpr std::int32_t kPolicyText1002 = 1002;
 constexpr std::int32_t kFirstValuePolicy = 1003;
 constexpr std::int32_t kLastValuePolicy = kLastPolicyCode;
 
-const std::int32_t* ValuePolicy(const QmvSegment& qmv, std::int32_t code) {
+// The slot of a value policy, in a layout of either constness; null for
+// any other code.
+template <typename Qmv>
+auto* ValuePolicy(Qmv& qmv, std::int32_t code) {
+  using Slot = decltype(&qmv.Policy.Policy1001);
   if (code == kPolicyValue1001) return &qmv.Policy.Policy1001;
   if (code >= kFirstValuePolicy && code <= kLastValuePolicy)
     return &qmv.Policy.Policy1003To1016[code - kFirstValuePolicy];
-  return nullptr;
+  return static_cast<Slot>(nullptr);
 }
 
 template <std::size_t N>
@@ -45,7 +49,8 @@ std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t v
   if (!qmv) return DRAVOLIN_FAILED;
   if (code == kPolicyText1000) return SetPolicyText(state, &QmvPolicy::Policy1000, text, DRAVOLIN_POLICY_1000_TOO_LONG);
   if (code == kPolicyText1002) return SetPolicyText(state, &QmvPolicy::Policy1002, text, DRAVOLIN_POLICY_1002_TOO_LONG);
-  if (const std::int32_t* slot = ValuePolicy(*qmv, code)) StoreWithoutLock(qmv, *slot, value);
+  if (ValuePolicy(*qmv, code) != nullptr)
+    StoreWithoutLock(qmv, [code](QmvSegment& q) -> std::int32_t& { return *ValuePolicy(q, code); }, value);
   return DRAVOLIN_OK;
 }
 

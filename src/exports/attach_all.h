@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "dravolin/layout.h"
+#include "sections/section_traits.h"
 
 namespace dravolin {
 
 template <typename Exports>
 void AttachAllSections(const Exports& exports) {
+  static_assert(kSectionCount == 4, "one call of each section's family: name the new section's here");
   exports.Q_GetShareData();
   exports.IsInjectExceptProcess("");
   exports.QMVIsDocumentName("");

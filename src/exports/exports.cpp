@@ -13,7 +13,7 @@
 #include "platform/window_handle.h"
 #include "protect/protected_processes.h"
 #include "protect/scalar_settings.h"
-#include "protect/throttle.h"
+#include "common/throttle.h"
 #include "windows/windows_by_handle.h"
 
 namespace d = dravolin;
@@ -38,14 +38,24 @@ int32_t CloseMemMap(void) noexcept {
   return d::Guarded(kFailed, [] { return d::Instance().CloseMainSection(); });
 }
 MainSegment* Q_GetShareData(void) noexcept {
-  return d::Guarded<MainSegment*>(nullptr, [] { return d::Instance().Attach<MainSegment>(); });
+  return d::Guarded<MainSegment*>(nullptr, [] { return d::Instance().AttachForCaller<MainSegment>(); });
 }
 
 int32_t AddDepend(uint32_t pid, int32_t key) noexcept {
   return d::Guarded(kFailed, [&] { return d::AddDepend(d::Instance(), pid, key); });
 }
 int32_t DelDepend(uint32_t pid, int32_t key) noexcept {
-  return d::Guarded(kFailed, [&] { return d::DelDepend(d::Instance(), pid, key); });
+  return d::Guarded(kFailed, [&] {
+    switch (d::DelDepend(d::Instance(), pid, key)) {
+      case d::Removal::kNotRegistered:
+        return int32_t{DRAVOLIN_OK};
+      case d::Removal::kStillRegistered:
+        return int32_t{DRAVOLIN_STILL_REGISTERED};
+      case d::Removal::kFailed:
+        break;
+    }
+    return kFailed;
+  });
 }
 int32_t Q_SetProtectFlag(void) noexcept {
   return d::Guarded(d::kProtectWhenUnknown, [] { return d::SetProtectFlag(d::Instance()); });

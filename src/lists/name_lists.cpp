@@ -7,7 +7,7 @@
 #include "dravolin/results.h"
 #include "lists/match_rule.h"
 #include "sections/section_writer.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

@@ -35,12 +35,9 @@ class CNorvikCmd {
   bool IsLocalCopyNewer();
   bool LaunchManager();
 
-  // True once the version check has run and asked for no launch.
-  bool VersionChecked() const { return version_checked_; }
-
  private:
   Platform os_;
-  bool version_checked_ = false;
+  bool version_checked_ = false;  // the version check has run and asked for no launch
 };
 
 // A request message for the given step, zero-filled first.

@@ -4,7 +4,7 @@
 
 #include "common/ascii.h"
 #include "manager/registry_store.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

@@ -5,7 +5,7 @@
 #include "manager/manager_command.h"
 #include "manager/registry_store.h"
 #include "sections/section_writer.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -96,7 +96,7 @@ void SetProtectOption(LibraryState& state, std::int32_t code, std::int32_t value
   const SectionView<MainSegment> main(state);
   if (!main) return;
   if (code == kSwitch) return Switch(state, value);
-  if (auto slot = OptionSlot(code)) return StoreWithoutLock(main, (*main).*slot, value);
+  if (auto slot = OptionSlot(code)) return StoreWithoutLock(main, slot, value);
   if (code == kReset) return Reset(state);
   if (code == kPersisted) return SetPersisted(state.os(), value);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

@@ -24,6 +24,9 @@ class SectionOs {
   virtual OsHandle OpenNamedMutex(const char* name) = 0;
   virtual LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) = 0;
   virtual void ReleaseMutex(OsHandle mutex) = 0;
+  // Reads the mutex's state without waiting for it: a waiter that finds it
+  // abandoned would own it, so waiting is no way to look.
+  virtual LockState QueryMutex(OsHandle mutex) = 0;
 
   // A named manual-reset event with the same security as the sections,
   // created unset or opened as it is; 0 when neither is possible.

@@ -5,8 +5,8 @@
 #include "common/liveness.h"
 #include "dravolin/results.h"
 #include "lists/name_lists.h"
-#include "protect/pid_table.h"
-#include "protect/throttle.h"
+#include "common/slot_search.h"
+#include "common/throttle.h"
 #include "sections/section_writer.h"
 #include "windows/depend_windows.h"
 #include "windows/window_scan.h"
@@ -32,7 +32,7 @@ void RemoveKey(KeyRow& row, std::int32_t key) {
 
 std::int32_t RefreshProtectCount(const SectionView<MainSegment>& main) {
   const std::int32_t count = CountNonZero(main->ProtectPids);
-  StoreWithoutLock(main, main->ProtectCount, count);
+  StoreWithoutLock(main, &MainSegment::ProtectCount, count);
   return count;
 }
 
@@ -68,10 +68,10 @@ std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
   return DRAVOLIN_OK;
 }
 
-std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key) {
+Removal DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key) {
   SectionWriter<MainSegment> main(state);
-  if (!main) return DRAVOLIN_FAILED;
-  if (pid == 0) return DRAVOLIN_OK;  // 0 marks free slots: there is nothing to remove
+  if (!main) return Removal::kFailed;
+  if (pid == 0) return Removal::kNotRegistered;  // 0 marks free slots: there is nothing to remove
 
   const SlotSearch slot = FindSlot(main->ProtectPids, pid);
   if (slot.found) {
@@ -79,9 +79,9 @@ std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
     if (key != kWholeRegistration) RemoveKey(row, key);
     if (key == kWholeRegistration || CountNonZero(row) == 0) FreePidSlot(*main, slot.index);
   }
-  if (FindSlot(main->ProtectPids, pid).found) return DRAVOLIN_STILL_REGISTERED;
+  if (FindSlot(main->ProtectPids, pid).found) return Removal::kStillRegistered;
   RemoveProcessWindows(*main, pid);
-  return DRAVOLIN_OK;
+  return Removal::kNotRegistered;
 }
 
 std::int32_t SetProtectFlag(LibraryState& state) {
@@ -143,7 +143,7 @@ std::int32_t EvaluateProtectFlag(LibraryState& state, std::uint32_t now) {
   const ProtectDecision d = Decide(state, main, state.OwnModulePath());
   // The count the rule looked at is stored, as Q_GetProtectCount stores it.
   if (d.rule == ProtectRule::kRegistered || d.rule == ProtectRule::kNoneRegistered)
-    StoreWithoutLock(main, main->ProtectCount, d.registered);
+    StoreWithoutLock(main, &MainSegment::ProtectCount, d.registered);
   return Remember(cache, d.flag);
 }
 

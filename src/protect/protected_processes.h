@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "common/not_found.h"
-#include "protect/throttle.h"
+#include "common/throttle.h"
 #include "sections/library_state.h"
 
 namespace dravolin {
@@ -20,10 +20,12 @@ namespace dravolin {
 // the section or its lock is unavailable. A new id with all slots taken, a
 // new key with the row full, and id 0 change nothing and still answer OK.
 std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
-// DRAVOLIN_OK when the id is not registered afterwards;
-// DRAVOLIN_STILL_REGISTERED while other keys remain; DRAVOLIN_FAILED when
-// the section or its lock is unavailable. Key 0 removes the registration.
-std::int32_t DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
+// What DelDepend found after its removal: the id is not registered (its
+// windows were removed), it stays registered with other keys, or nothing
+// was done (the section or its lock is unavailable). The export answers
+// 0, 1 and 1. Key 0 removes the registration.
+enum class Removal { kNotRegistered, kStillRegistered, kFailed };
+Removal DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
 
 // Sweeps ended processes; 1 while a registered process remains, else 0.
 std::int32_t SetProtectFlag(LibraryState& state);
@@ -59,6 +61,5 @@ std::int32_t GetProtectFlag(LibraryState& state, Clock&& clock) {
   if (CacheAnswers(state.protect_flag_cache, now)) return CachedFlag(state.protect_flag_cache);
   return EvaluateProtectFlag(state, now);
 }
-inline std::int32_t GetProtectFlag(LibraryState& state) { return GetProtectFlag(state, state.os().processes); }
 
 }  // namespace dravolin

@@ -4,7 +4,7 @@
 
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -28,7 +28,7 @@ std::int32_t GetText(LibraryState& state, const char (MainSegment::*field)[N], c
 std::int32_t SetPiece(LibraryState& state, std::int32_t value) {
   const SectionView<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
-  StoreWithoutLock(main, main->Piece, value);
+  StoreWithoutLock(main, &MainSegment::Piece, value);
   return DRAVOLIN_OK;
 }
 
@@ -40,7 +40,7 @@ std::int32_t GetPiece(LibraryState& state) {
 std::int32_t SetDefaultProtect(LibraryState& state, std::int32_t value) {
   const SectionView<MainSegment> main(state);
   if (!main) return DRAVOLIN_FAILED;
-  StoreWithoutLock(main, main->DefaultProtect, value);
+  StoreWithoutLock(main, &MainSegment::DefaultProtect, value);
   return DRAVOLIN_OK;
 }
 

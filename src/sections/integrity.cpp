@@ -3,43 +3,66 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "sections/untrusted_fields.h"
+#include "sections/section_traits.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
 
+// Repairs, written once for both walks. On a const layout they do not
+// apply: the check walks the same rules and cannot write.
+template <typename T>
+void Fix(T& field, T value) {
+  Store(field, value);
+}
+template <typename T>
+void Fix(const T& /*field*/, T /*value*/) {}
+template <typename T>
+void Clear(T& object) {
+  std::memset(&object, 0, sizeof object);
+}
+template <typename T>
+void Clear(const T& /*object*/) {}
+template <std::size_t N>
+void Terminate(char (&field)[N]) {
+  field[N - 1] = '\0';
+}
+template <std::size_t N>
+void Terminate(const char (&/*field*/)[N]) {}
+
 class Inspector {
  public:
-  Inspector(const char* section, bool mend, FindingSink sink, void* context)
-      : section_(section), mend_(mend), sink_(sink), context_(context) {}
+  Inspector(const char* section, FindingSink sink, void* context) : section_(section), sink_(sink), context_(context) {}
 
-  // True when the rule is broken (and, when mending, the caller repairs).
+  // True when the rule is broken; the finding is reported.
   bool Broken(bool broken, const char* rule, int index = -1) {
     if (!broken) return false;
     ++count_;
     if (sink_ != nullptr) sink_({section_, rule, index}, context_);
-    return mend_;
+    return true;
   }
 
   // A count or cursor within lo..hi.
-  void Range(std::int32_t& field, std::int32_t lo, std::int32_t hi, const char* rule) {
+  template <typename Field>
+  void Range(Field& field, std::int32_t lo, std::int32_t hi, const char* rule) {
     const std::int32_t value = Load(field);
-    if (Broken(value < lo || value > hi, rule)) Store(field, value < lo ? lo : hi);
+    if (Broken(value < lo || value > hi, rule)) Fix(field, value < lo ? lo : hi);
   }
 
   // A text field that ends within its width.
-  template <std::size_t N>
-  void Terminated(char (&field)[N], const char* rule, int index = -1) {
-    if (Broken(std::memchr(field, 0, N) == nullptr, rule, index)) field[N - 1] = '\0';
+  template <typename Field>
+  void Terminated(Field& field, const char* rule, int index = -1) {
+    if (Broken(std::memchr(field, 0, sizeof field) == nullptr, rule, index)) Terminate(field);
   }
 
-  void NameSlots(NameSlot* slots, int count, const char* rule) {
+  template <typename Slot>
+  void NameSlots(Slot* slots, int count, const char* rule) {
     for (int i = 0; i < count; ++i) Terminated(slots[i].Text, rule, i);
   }
 
-  // Process ids of a table: each occurs once; a later copy is freed.
-  template <typename OnDuplicate>
-  void UniqueIds(const std::uint32_t (&ids)[DRAVOLIN_PID_SLOTS], const char* rule, OnDuplicate free_copy) {
+  // Process ids of a table: each occurs once; free_copy(first, copy) for a later copy.
+  template <typename Ids, typename OnDuplicate>
+  void UniqueIds(const Ids& ids, const char* rule, OnDuplicate free_copy) {
     for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) {
       const std::uint32_t id = Load(ids[i]);
       if (id == 0) continue;
@@ -56,7 +79,6 @@ class Inspector {
 
  private:
   const char* section_;
-  bool mend_;
   FindingSink sink_;
   void* context_;
   int count_ = 0;
@@ -70,12 +92,13 @@ bool RowEmpty(const KeyRow& row) {
   return true;
 }
 
-void CursorList(Inspector& in, std::int32_t& next, std::int32_t& count, NameSlot* slots) {
+template <typename Count, typename Slot>
+void CursorList(Inspector& in, Count& next, Count& count, Slot* slots) {
   in.Range(next, 0, DRAVOLIN_CURSOR_POSITIONS - 1, "list cursor outside 0..253");
   in.Range(count, 0, DRAVOLIN_CURSOR_POSITIONS, "list count outside 0..254");
   // An insert raises the count before it moves the cursor on.
   if (in.Broken(Load(next) > ClampedCount(count, DRAVOLIN_CURSOR_POSITIONS), "list cursor beyond its count"))
-    Store(count, Load(next));
+    Fix(count, Load(next));
   in.NameSlots(slots, ClampedCount(count, DRAVOLIN_CURSOR_POSITIONS), "list entry without its terminator");
 }
 
@@ -92,13 +115,14 @@ bool SameLogKey(const AdminLogRecord& a, const AdminLogRecord& b) {
 }
 
 // A key that occurs twice in a row: the later copy is cleared.
-void KeysOnceInARow(Inspector& in, KeyRow& row, int r) {
+template <typename Row>
+void KeysOnceInARow(Inspector& in, Row& row, int r) {
   for (int c = 0; c < DRAVOLIN_KEYS_PER_PID; ++c) {
     const std::int32_t key = Load(row[c]);
     if (key == 0) continue;
     for (int d = 0; d < c; ++d) {
       if (Load(row[d]) == key) {
-        if (in.Broken(true, "key twice in one row", r)) Store(row[c], 0);
+        if (in.Broken(true, "key twice in one row", r)) Fix(row[c], 0);
         break;
       }
     }
@@ -106,6 +130,7 @@ void KeysOnceInARow(Inspector& in, KeyRow& row, int r) {
 }
 
 // The keys of a copy's row join the first slot's row where there is room.
+void MergeKeyRows(const KeyRow& /*first*/, const KeyRow& /*copy*/) {}
 void MergeKeyRows(KeyRow& first, const KeyRow& copy) {
   for (const std::int32_t& key : copy) {
     const std::int32_t k = Load(key);
@@ -122,53 +147,54 @@ void MergeKeyRows(KeyRow& first, const KeyRow& copy) {
 
 // The protected-process table: a free slot has an empty row, a registered
 // id has a key, keys occur once in a row, ids once in the table.
-void ProtectedProcessTable(Inspector& in, MainSegment& m) {
+template <typename Main>
+void ProtectedProcessTable(Inspector& in, Main& m) {
   for (int r = 0; r < DRAVOLIN_PID_SLOTS; ++r) {
-    KeyRow& row = m.DependKeyRows[r];
+    auto& row = m.DependKeyRows[r];
     const bool empty = RowEmpty(row);
     if (Load(m.ProtectPids[r]) == 0) {
-      if (in.Broken(!empty, "free slot with keys in its row", r)) std::memset(row, 0, sizeof row);
+      if (in.Broken(!empty, "free slot with keys in its row", r)) Clear(row);
     } else if (in.Broken(empty, "registered process without a key", r)) {
-      Store(m.ProtectPids[r], 0U);
+      Fix(m.ProtectPids[r], 0U);
     } else {
       KeysOnceInARow(in, row, r);
     }
   }
   in.UniqueIds(m.ProtectPids, "process registered in two slots", [&](int first, int copy) {
     MergeKeyRows(m.DependKeyRows[first], m.DependKeyRows[copy]);
-    std::memset(m.DependKeyRows[copy], 0, sizeof m.DependKeyRows[copy]);
-    Store(m.ProtectPids[copy], 0U);
+    Clear(m.DependKeyRows[copy]);
+    Fix(m.ProtectPids[copy], 0U);
   });
 }
 
 // The window table: count and cursor in range, every entry in use below
 // the count (a high-water mark), a window recorded once.
-void WindowTable(Inspector& in, MainSegment& m) {
+template <typename Main>
+void WindowTable(Inspector& in, Main& m) {
   in.Range(m.DependWindowCount, 0, DRAVOLIN_WINDOW_ENTRIES, "window count outside 0..100");
   in.Range(m.DependWindowCursor, 0, DRAVOLIN_WINDOW_ENTRIES - 1, "window cursor outside 0..99");
   int highest = -1;
   for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i)
     if (Load(m.DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE) highest = i;
   if (in.Broken(highest >= Load(m.DependWindowCount), "window entry in use above the count", highest))
-    Store(m.DependWindowCount, static_cast<std::int32_t>(highest + 1));
+    Fix(m.DependWindowCount, static_cast<std::int32_t>(highest + 1));
   const int windows = ClampedCount(m.DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
   for (int i = 0; i < windows; ++i) {
-    DependWindowEntry& e = m.DependWindowEntries[i];
+    auto& e = m.DependWindowEntries[i];
     if (Load(e.Kind) == DRAVOLIN_WINDOW_KIND_FREE) continue;
     for (int j = 0; j < i; ++j) {
       const DependWindowEntry& f = m.DependWindowEntries[j];
       if (Load(f.Kind) != DRAVOLIN_WINDOW_KIND_FREE && Load(f.Window) == Load(e.Window)) {
-        if (in.Broken(true, "window recorded twice", i)) Store(e.Kind, DRAVOLIN_WINDOW_KIND_FREE);
+        if (in.Broken(true, "window recorded twice", i)) Fix(e.Kind, DRAVOLIN_WINDOW_KIND_FREE);
         break;
       }
     }
   }
 }
 
-}  // namespace
-
-int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
-  Inspector in("main", mend, sink, context);
+template <typename Main>
+int WalkMain(Main& m, FindingSink sink, void* context) {
+  Inspector in(SectionTraits<MainSegment>::kKey, sink, context);
   CursorList(in, m.ExceptNext, m.ExceptCount, m.ExceptNames);
   ProtectedProcessTable(in, m);
   WindowTable(in, m);
@@ -178,18 +204,19 @@ int InspectSection(MainSegment& m, bool mend, FindingSink sink, void* context) {
   return in.count();
 }
 
-int InspectSection(ExceptSegment& e, bool mend, FindingSink sink, void* context) {
-  Inspector in("except", mend, sink, context);
+template <typename Except>
+int WalkExcept(Except& e, FindingSink sink, void* context) {
+  Inspector in(SectionTraits<ExceptSegment>::kKey, sink, context);
   CursorList(in, e.InjectExcept.Next, e.InjectExcept.Count, e.InjectExcept.Names);
   CursorList(in, e.ClipboardExcept.Next, e.ClipboardExcept.Count, e.ClipboardExcept.Names);
   return in.count();
 }
 
-int InspectSection(QmvSegment& q, bool mend, FindingSink sink, void* context) {
-  Inspector in("qmv", mend, sink, context);
+template <typename Qmv>
+int WalkQmv(Qmv& q, FindingSink sink, void* context) {
+  Inspector in(SectionTraits<QmvSegment>::kKey, sink, context);
   in.Terminated(q.QmvConfigPath, "configuration path without its terminator");
-  in.UniqueIds(q.QmvPids, "process registered in two slots",
-               [&](int /*first*/, int copy) { Store(q.QmvPids[copy], 0U); });
+  in.UniqueIds(q.QmvPids, "process registered in two slots", [&](int /*first*/, int copy) { Fix(q.QmvPids[copy], 0U); });
   in.NameSlots(q.QmvProtectNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
   in.NameSlots(q.QmvDocumentNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
   in.Terminated(q.Policy.Policy1000, "policy 1000 without its terminator");
@@ -197,10 +224,11 @@ int InspectSection(QmvSegment& q, bool mend, FindingSink sink, void* context) {
   return in.count();
 }
 
-int InspectSection(AdminLogSegment& log, bool mend, FindingSink sink, void* context) {
-  Inspector in("adminlog", mend, sink, context);
+template <typename Log>
+int WalkAdminLog(Log& log, FindingSink sink, void* context) {
+  Inspector in(SectionTraits<AdminLogSegment>::kKey, sink, context);
   for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
-    AdminLogRecord& rec = log.AdminLogRecords[r];
+    auto& rec = log.AdminLogRecords[r];
     if (Load(rec.LogPid) <= 0) continue;  // free, whatever else it holds
     in.Terminated(rec.LogShortText, "record text without its terminator", r);
     in.Terminated(rec.LogMediumText, "record text without its terminator", r);
@@ -210,12 +238,28 @@ int InspectSection(AdminLogSegment& log, bool mend, FindingSink sink, void* cont
     in.Terminated(rec.LogLongText, "record text without its terminator", r);
     for (int s = 0; s < r; ++s) {
       if (Load(log.AdminLogRecords[s].LogPid) > 0 && SameLogKey(log.AdminLogRecords[s], rec)) {
-        if (in.Broken(true, "two records with one key", r)) std::memset(&rec, 0, sizeof rec);
+        if (in.Broken(true, "two records with one key", r)) Clear(rec);
         break;
       }
     }
   }
   return in.count();
 }
+
+}  // namespace
+
+int InspectSection(const MainSegment& main, FindingSink sink, void* context) { return WalkMain(main, sink, context); }
+int InspectSection(const ExceptSegment& except, FindingSink sink, void* context) {
+  return WalkExcept(except, sink, context);
+}
+int InspectSection(const QmvSegment& qmv, FindingSink sink, void* context) { return WalkQmv(qmv, sink, context); }
+int InspectSection(const AdminLogSegment& log, FindingSink sink, void* context) {
+  return WalkAdminLog(log, sink, context);
+}
+
+int MendSection(MainSegment& main, FindingSink sink, void* context) { return WalkMain(main, sink, context); }
+int MendSection(ExceptSegment& except, FindingSink sink, void* context) { return WalkExcept(except, sink, context); }
+int MendSection(QmvSegment& qmv, FindingSink sink, void* context) { return WalkQmv(qmv, sink, context); }
+int MendSection(AdminLogSegment& log, FindingSink sink, void* context) { return WalkAdminLog(log, sink, context); }
 
 }  // namespace dravolin

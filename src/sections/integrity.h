@@ -1,4 +1,5 @@
-// The invariants of every section, checked and mended in one pass.
+// The invariants of every section: a check that reports them and a mend
+// that repairs them, both one walk of the same rules.
 //
 // A writer that dies inside its lock can leave one operation half done: a
 // count or cursor out of range, a text without its terminator, a derived
@@ -13,7 +14,7 @@
 namespace dravolin {
 
 struct Finding {
-  const char* section;  // "main", "except", "qmv", "adminlog"
+  const char* section;  // the section's key (section_traits.h)
   const char* rule;     // what is wrong, in words
   int index;            // the slot, row or record concerned, or -1
 };
@@ -21,15 +22,19 @@ struct Finding {
 // Receives each finding; may be null.
 using FindingSink = void (*)(const Finding& finding, void* context);
 
-// The number of broken invariants; with mend, each is repaired.
-int InspectSection(MainSegment& main, bool mend, FindingSink sink = nullptr, void* context = nullptr);
-int InspectSection(ExceptSegment& except, bool mend, FindingSink sink = nullptr, void* context = nullptr);
-int InspectSection(QmvSegment& qmv, bool mend, FindingSink sink = nullptr, void* context = nullptr);
-int InspectSection(AdminLogSegment& log, bool mend, FindingSink sink = nullptr, void* context = nullptr);
+// Checking: the number of broken invariants, each reported to the sink.
+// The layout is const: a look never writes.
+int InspectSection(const MainSegment& main, FindingSink sink = nullptr, void* context = nullptr);
+int InspectSection(const ExceptSegment& except, FindingSink sink = nullptr, void* context = nullptr);
+int InspectSection(const QmvSegment& qmv, FindingSink sink = nullptr, void* context = nullptr);
+int InspectSection(const AdminLogSegment& log, FindingSink sink = nullptr, void* context = nullptr);
 
-template <typename Layout>
-void MendSection(Layout& section) {
-  InspectSection(section, true);
-}
+// Mending, under the section's writer lock: the same walk of the same rules,
+// each broken one repaired where it is found (a repair can change what a
+// later rule sees). The number of findings.
+int MendSection(MainSegment& main, FindingSink sink = nullptr, void* context = nullptr);
+int MendSection(ExceptSegment& except, FindingSink sink = nullptr, void* context = nullptr);
+int MendSection(QmvSegment& qmv, FindingSink sink = nullptr, void* context = nullptr);
+int MendSection(AdminLogSegment& log, FindingSink sink = nullptr, void* context = nullptr);
 
 }  // namespace dravolin

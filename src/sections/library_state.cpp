@@ -5,7 +5,7 @@
 #include "dravolin/names.h"
 #include "dravolin/results.h"
 #include "sections/integrity.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

@@ -14,7 +14,7 @@
 #include "common/process_watch.h"
 #include "platform/platform.h"
 #include "platform/unique_handle.h"
-#include "protect/protect_flag_cache.h"
+#include "common/throttle.h"
 #include "sections/section_traits.h"
 
 namespace dravolin {
@@ -59,15 +59,21 @@ class LibraryState {
     if (before == (kUser | kCloseRequested)) LeaveLast();  // the last call out, after a close was asked for
   }
 
-  // The view as a pointer that outlives the call, for Q_GetShareData and
-  // tests: valid until CloseMainSection releases it.
+  // The view as a pointer that outlives the call, valid until
+  // CloseMainSection releases it: read-only, for looking.
   template <typename Layout>
-  Layout* Attach() {
-    return static_cast<Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kAttach));
+  const Layout* Attach() {
+    return static_cast<const Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kAttach));
   }
   template <typename Layout>
-  Layout* Held() {
-    return static_cast<Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kHeldOnly));
+  const Layout* Held() {
+    return static_cast<const Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kHeldOnly));
+  }
+  // The writable pointers that the contract hands to callers, who read and
+  // write the layout in place (Q_GetShareData, GetQAdminLog's records).
+  template <typename Layout>
+  Layout* AttachForCaller() {
+    return static_cast<Layout*>(Escape(SectionTraits<Layout>::kIndex, ViewMode::kAttach));
   }
 
   // Releases the main view unless protected processes are counted; while

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -20,7 +21,7 @@
 #include "dravolin/results.h"
 #include "sections/integrity.h"
 #include "sections/library_state.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 
@@ -46,6 +47,8 @@ class SectionView {
  private:
   template <typename L>
   friend class SectionWriter;
+  template <typename L, typename Select>
+  friend void StoreWithoutLock(const SectionView<L>& view, Select select, std::int32_t value);
 
   static constexpr SectionIndex kIndex = SectionTraits<Layout>::kIndex;
   LibraryState& state_;
@@ -56,11 +59,12 @@ class SectionView {
 // no table operation reads and writes back (a count refresh, Q_SetPiece,
 // SetDefaultProtect, an option slot, a policy value). A single store cannot
 // be torn or interleaved, so these take no lock; this is the one place a
-// reader's view is written through.
-template <typename Layout>
-void StoreWithoutLock(const SectionView<Layout>& view, const std::int32_t& field, std::int32_t value) {
-  (void)view;  // names the attached view the field belongs to
-  Store(const_cast<std::int32_t&>(field), value);
+// reader's view is written through. `select` names the field of the view's
+// own layout: a member pointer, or a callable from the layout to the field.
+template <typename Layout, typename Select>
+void StoreWithoutLock(const SectionView<Layout>& view, Select select, std::int32_t value) {
+  std::int32_t& field = std::invoke(select, *view.view_);
+  Store(field, value);
 }
 
 template <typename Layout>

@@ -1,7 +1,7 @@
 #include "windows/depend_windows.h"
 
 #include "dravolin/results.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

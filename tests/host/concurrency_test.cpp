@@ -9,6 +9,7 @@
 
 #include "document/qmv_processes.h"
 #include "fixture.h"
+#include "flag_queries.h"
 #include "lists/name_lists.h"
 #include "protect/protected_processes.h"
 #include "protect/scalar_settings.h"
@@ -124,7 +125,7 @@ TEST_F(ConcurrencyTest, StartUpStormKeepsEveryWrite) {
     EXPECT_TRUE(Registered(Main(), p->pid()));
     const std::string name = "storm-" + std::to_string(p->pid());
     EXPECT_EQ(IsNameListed(p->state, NameList::kInjectExcept, name.c_str()), DRAVOLIN_LISTED);
-    const QmvSegment& qmv = *p->state.Attach<QmvSegment>();
+    const QmvSegment& qmv = *p->state.AttachForCaller<QmvSegment>();
     EXPECT_NE(std::find(std::begin(qmv.QmvPids), std::end(qmv.QmvPids), p->pid()), std::end(qmv.QmvPids));
   }
 }
@@ -136,8 +137,8 @@ TEST_F(ConcurrencyTest, ThreadsOfOneProcessAttachOneView) {
   std::vector<MainSegment*> main(kThreads);
   std::vector<QmvSegment*> qmv(kThreads);
   Together(kThreads, [&](int i) {
-    main[static_cast<std::size_t>(i)] = p.state.Attach<MainSegment>();
-    qmv[static_cast<std::size_t>(i)] = p.state.Attach<QmvSegment>();
+    main[static_cast<std::size_t>(i)] = p.state.AttachForCaller<MainSegment>();
+    qmv[static_cast<std::size_t>(i)] = p.state.AttachForCaller<QmvSegment>();
     SetPiece(p.state, i);
   });
   for (int i = 0; i < kThreads; ++i) {

@@ -178,7 +178,7 @@ TEST_F(ExportsTest, FailedAllocationsInsideTheLibraryAreCaught) {
   EXPECT_EQ(added, DRAVOLIN_OK) << "registered, without its window";
   EXPECT_EQ(persisted, 0);
   EXPECT_EQ(Q_GetProtectCount(), 1);
-  EXPECT_EQ(p.state.Attach<MainSegment>()->DependWindowCount, 0);
+  EXPECT_EQ(p.state.AttachForCaller<MainSegment>()->DependWindowCount, 0);
 }
 
 // A hook runs between a host's system call and the host's own read of its

@@ -8,6 +8,7 @@
 #include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "fixture.h"
+#include "flag_queries.h"
 #include "lists/name_lists.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
@@ -74,7 +75,7 @@ TEST_F(FaultsTest, RefusedOpenCountsAsAliveInEverySweep) {
   ASSERT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(static_cast<std::uint32_t>(records[0]->LogPid), refused);
-  const MainSegment& main = *p.state.Attach<MainSegment>();
+  const MainSegment& main = *p.state.AttachForCaller<MainSegment>();
   EXPECT_EQ(main.ProtectPids[0], refused);
   EXPECT_EQ(main.ProtectPids[1], 0U);
 }
@@ -109,7 +110,7 @@ TEST_F(FaultsTest, AdminLogListsWithoutTheCleanupWhenItsLockIsHeld) {
   ASSERT_EQ(GetAdminLog(p.state, records, &count), DRAVOLIN_OK) << "the listing is the job";
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(records[0]->LogKeyName, "live");
-  EXPECT_EQ(p.state.Attach<AdminLogSegment>()->AdminLogRecords[48].LogPid, static_cast<std::int32_t>(gone))
+  EXPECT_EQ(p.state.AttachForCaller<AdminLogSegment>()->AdminLogRecords[48].LogPid, static_cast<std::int32_t>(gone))
       << "not freed without the lock";
 }
 
@@ -123,7 +124,7 @@ TEST_F(FaultsTest, EveryExportAttachesBeforeItRefusesItsArguments) {
   const WindowHandle w = kernel.AddWindow(q.pid());
   AddDependHwnd(p.state, w);
   EXPECT_EQ(DelDependHwnd(q.state, w), DRAVOLIN_OK);
-  EXPECT_EQ(p.state.Attach<MainSegment>()->DependWindowEntries[0].Kind, 0) << "removed through the held view";
+  EXPECT_EQ(p.state.AttachForCaller<MainSegment>()->DependWindowEntries[0].Kind, 0) << "removed through the held view";
 }
 
 // A writer that dies inside its lock leaves a half-done operation; the next
@@ -143,10 +144,10 @@ TEST_F(FaultsTest, AbandonedLockIsMendedBeforeTheNextWrite) {
     std::memset(m.Domain, 'd', sizeof m.Domain);
     kernel.EndProcess(victim.pid());  // dies holding the lock
   }
-  ASSERT_GT(InspectSection(*p.state.Attach<MainSegment>(), false), 0);
+  ASSERT_GT(InspectSection(*p.state.AttachForCaller<MainSegment>()), 0);
   EXPECT_EQ(SetImagePath(p.state, "C:\\after.png"), DRAVOLIN_OK);
-  const MainSegment& m = *p.state.Attach<MainSegment>();
-  EXPECT_EQ(InspectSection(*p.state.Attach<MainSegment>(), false), 0) << "every invariant holds again";
+  const MainSegment& m = *p.state.AttachForCaller<MainSegment>();
+  EXPECT_EQ(InspectSection(*p.state.AttachForCaller<MainSegment>()), 0) << "every invariant holds again";
   EXPECT_EQ(m.DependKeyRows[7][3], 0);
   EXPECT_EQ(m.ProtectPids[9], 0U);
   EXPECT_EQ(m.ProtectPids[0], live) << "a complete entry is kept";
@@ -154,10 +155,10 @@ TEST_F(FaultsTest, AbandonedLockIsMendedBeforeTheNextWrite) {
 }
 
 TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
-  MainSegment& m = *p.state.Attach<MainSegment>();
-  ExceptSegment& e = *p.state.Attach<ExceptSegment>();
-  QmvSegment& q = *p.state.Attach<QmvSegment>();
-  AdminLogSegment& log = *p.state.Attach<AdminLogSegment>();
+  MainSegment& m = *p.state.AttachForCaller<MainSegment>();
+  ExceptSegment& e = *p.state.AttachForCaller<ExceptSegment>();
+  QmvSegment& q = *p.state.AttachForCaller<QmvSegment>();
+  AdminLogSegment& log = *p.state.AttachForCaller<AdminLogSegment>();
   m.ProtectPids[1] = m.ProtectPids[4] = 77;  // one id in two slots, keys in both
   m.DependKeyRows[1][0] = 5;
   m.DependKeyRows[4][0] = 6;
@@ -170,15 +171,15 @@ TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
   log.AdminLogRecords[1] = log.AdminLogRecords[0] = AdminLogRecord{};
   log.AdminLogRecords[0].LogPid = log.AdminLogRecords[1].LogPid = 9;  // two records, one key
   std::memset(log.AdminLogRecords[0].LogLongText, 'l', sizeof log.AdminLogRecords[0].LogLongText);
-  EXPECT_EQ(InspectSection(m, false), 3);
-  EXPECT_EQ(InspectSection(e, false), 2);
-  EXPECT_EQ(InspectSection(q, false), 1);
-  EXPECT_EQ(InspectSection(log, false), 2);
-  EXPECT_EQ(InspectSection(m, true), 3);
-  EXPECT_EQ(InspectSection(e, true) + InspectSection(q, true) + InspectSection(log, true), 5);
+  EXPECT_EQ(InspectSection(m), 3);
+  EXPECT_EQ(InspectSection(e), 2);
+  EXPECT_EQ(InspectSection(q), 1);
+  EXPECT_EQ(InspectSection(log), 2);
+  EXPECT_EQ(MendSection(m), 3);
+  EXPECT_EQ(MendSection(e) + MendSection(q) + MendSection(log), 5);
   for (int rounds = 0; rounds < 2; ++rounds) {
     EXPECT_EQ(
-        InspectSection(m, false) + InspectSection(e, false) + InspectSection(q, false) + InspectSection(log, false), 0);
+        InspectSection(m) + InspectSection(e) + InspectSection(q) + InspectSection(log), 0);
   }
   EXPECT_EQ(m.ProtectPids[1], 77U);
   EXPECT_EQ(m.ProtectPids[4], 0U);

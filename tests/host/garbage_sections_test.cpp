@@ -8,6 +8,7 @@
 #include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "fixture.h"
+#include "flag_queries.h"
 #include "lists/name_lists.h"
 #include "manager/options.h"
 #include "protect/protected_processes.h"
@@ -20,10 +21,10 @@ namespace {
 class GarbageSectionsTest : public SimTest {
  protected:
   void Fill(std::uint8_t byte) {
-    std::memset(p.state.Attach<MainSegment>(), byte, sizeof(MainSegment));
-    std::memset(p.state.Attach<ExceptSegment>(), byte, sizeof(ExceptSegment));
-    std::memset(p.state.Attach<QmvSegment>(), byte, sizeof(QmvSegment));
-    std::memset(p.state.Attach<AdminLogSegment>(), byte, sizeof(AdminLogSegment));
+    std::memset(p.state.AttachForCaller<MainSegment>(), byte, sizeof(MainSegment));
+    std::memset(p.state.AttachForCaller<ExceptSegment>(), byte, sizeof(ExceptSegment));
+    std::memset(p.state.AttachForCaller<QmvSegment>(), byte, sizeof(QmvSegment));
+    std::memset(p.state.AttachForCaller<AdminLogSegment>(), byte, sizeof(AdminLogSegment));
   }
   Process& p = Spawn();
 };

@@ -24,7 +24,15 @@ TEST_F(ManagerTest, AnsweringManagerGivesItsValue) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(kernel.pipe_calls, 1);
   EXPECT_EQ(kernel.elevated_starts, 0);
-  EXPECT_EQ(command.VersionChecked(), 1);
+  // The check ran and asked for no launch: this object does not run it
+  // again, so a copy that became newer since starts nothing.
+  Versioned(std::string(kDir) + "\\norvikbsystem.exe", "9.0.0.0");
+  Versioned("c:\\windows\\system32\\norviksystem.exe", "1.0.0.0");
+  EXPECT_EQ(command.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword), 0);
+  EXPECT_EQ(kernel.elevated_starts, 0) << "the version was checked once per object";
+  CNorvikCmd fresh(p.os.platform());
+  fresh.RequestGet("HKEY_LOCAL_MACHINE", "K", "V", &value, nullptr, kValueKindDword);
+  EXPECT_EQ(kernel.elevated_starts, 1) << "a new object checks again";
 }
 
 TEST_F(ManagerTest, ServerThatIsNotTheManagerGetsNothing) {
@@ -82,7 +90,10 @@ TEST_F(ManagerTest, NewerLocalCopyLaunchesBeforeTheOnlyExchange) {
   EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
   EXPECT_EQ(pipe_calls_at_launch, 0);
   EXPECT_EQ(kernel.pipe_calls, 1) << "a failed exchange is not repeated";
-  EXPECT_EQ(command.VersionChecked(), 0);
+  // The check asked for a launch, so it stays to be run: the next request
+  // through the same object checks and launches again.
+  EXPECT_EQ(command.RequestSet("HKEY_LOCAL_MACHINE", "K", "V", 5, nullptr, kValueKindDword), kNoAnswer);
+  EXPECT_EQ(kernel.elevated_starts, 2);
 }
 
 // A reply longer than the message fails the exchange (as the pipe reports

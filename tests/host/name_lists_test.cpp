@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, NameListTest, ::testing::ValuesIn(kLists),
 class CursorListTest : public SimTest {
  protected:
   Process& p = Spawn();
-  ExceptSegment& ex() { return *p.state.Attach<ExceptSegment>(); }
-  MainSegment& main() { return *p.state.Attach<MainSegment>(); }
+  ExceptSegment& ex() { return *p.state.AttachForCaller<ExceptSegment>(); }
+  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
 };
 
 TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
@@ -185,7 +185,7 @@ TEST_F(CursorListTest, GarbageSectionsNeverMakeTheListsStepOutside) {
   for (std::int32_t bad : bad_values) {
     std::memset(&main(), 0xA5, sizeof(MainSegment));  // no slot has a terminating zero
     std::memset(&ex(), 0x5A, sizeof(ExceptSegment));
-    std::memset(p.state.Attach<QmvSegment>(), 'Q', sizeof(QmvSegment));
+    std::memset(p.state.AttachForCaller<QmvSegment>(), 'Q', sizeof(QmvSegment));
     main().ExceptNext = bad;
     main().ExceptCount = bad;
     ex().InjectExcept.Next = bad;

@@ -13,7 +13,7 @@ namespace {
 class OptionsTest : public SimTest {
  protected:
   Process& p = Spawn();
-  MainSegment& main() { return *p.state.Attach<MainSegment>(); }
+  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
   void Set(std::int32_t code, std::int32_t value) { SetProtectOption(p.state, code, value); }
   std::int32_t Get(std::int32_t code) { return GetProtectOption(p.state, code); }
 };
@@ -52,7 +52,7 @@ TEST_F(OptionsTest, ResetZeroesMainAndQmvButNotTheOthers) {
   Set(1003, 12345);
   const auto* m = reinterpret_cast<const std::uint8_t*>(&main());
   for (std::size_t i = 0; i < sizeof(MainSegment); ++i) ASSERT_EQ(m[i], 0) << i;
-  const auto* q = reinterpret_cast<const std::uint8_t*>(p.state.Attach<QmvSegment>());
+  const auto* q = reinterpret_cast<const std::uint8_t*>(p.state.AttachForCaller<QmvSegment>());
   for (std::size_t i = 0; i < sizeof(QmvSegment); ++i) ASSERT_EQ(q[i], 0) << i;
   EXPECT_EQ(main().DefaultProtect, 0) << "0 after a reset, not the 1 of creation";
   EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "kept.exe"), DRAVOLIN_LISTED);

@@ -33,9 +33,9 @@ TEST_F(ManagerTest, PersistedOptionUsesTheRegistryWhenItCan) {
   SetProtectOption(p.state, 1012, 41);
   EXPECT_EQ(GetProtectOption(p.state, 1012), 41);
   EXPECT_EQ(kernel.pipe_calls, 0);
-  const std::string before(reinterpret_cast<char*>(p.state.Attach<MainSegment>()), sizeof(MainSegment));
+  const std::string before(reinterpret_cast<char*>(p.state.AttachForCaller<MainSegment>()), sizeof(MainSegment));
   SetProtectOption(p.state, 1012, 42);
-  EXPECT_EQ(before, std::string(reinterpret_cast<char*>(p.state.Attach<MainSegment>()), sizeof(MainSegment)));
+  EXPECT_EQ(before, std::string(reinterpret_cast<char*>(p.state.AttachForCaller<MainSegment>()), sizeof(MainSegment)));
 }
 
 TEST_F(ManagerTest, RefusedKeyGoesToTheManager) {

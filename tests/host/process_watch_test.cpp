@@ -4,6 +4,7 @@
 // one zero-time wait per 64 held handles and one open per change.
 #include "document/qmv_processes.h"
 #include "fixture.h"
+#include "flag_queries.h"
 #include "protect/protected_processes.h"
 
 namespace dravolin::testing {
@@ -20,7 +21,9 @@ struct Table {
 
 const Table kTables[] = {
     {"protected processes", [](LibraryState& s, std::uint32_t pid) { return AddDepend(s, pid, 1); },
-     [](LibraryState& s, std::uint32_t pid) { return DelDepend(s, pid, 0); },
+     [](LibraryState& s, std::uint32_t pid) -> std::int32_t {
+       return DelDepend(s, pid, 0) == Removal::kNotRegistered ? DRAVOLIN_OK : DRAVOLIN_FAILED;
+     },
      [](LibraryState& s, sim::SimKernel&) { return SetProtectFlag(s); }},
     {"document protection", AddQmvDepend, DelQmvDepend,
      [](LibraryState& s, sim::SimKernel& kernel) {

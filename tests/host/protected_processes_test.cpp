@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "flag_queries.h"
 #include "lists/name_lists.h"
 #include "protect/protected_processes.h"
 #include "protect/scalar_settings.h"
@@ -13,7 +14,7 @@ namespace {
 class ProtectedProcessesTest : public SimTest {
  protected:
   Process& p = Spawn();
-  MainSegment& main() { return *p.state.Attach<MainSegment>(); }
+  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
   int SlotOf(std::uint32_t pid) {
     for (int i = 0; i < 255; ++i)
       if (main().ProtectPids[i] == pid) return i;
@@ -53,23 +54,23 @@ class ProtectedProcessesTest : public SimTest {
 TEST_F(ProtectedProcessesTest, KeyZeroIsStoredAsOne) {
   ASSERT_EQ(AddDepend(p.state, pid, 0), DRAVOLIN_OK);
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{1}));
-  EXPECT_EQ(DelDepend(p.state, pid, 1), DRAVOLIN_OK);
+  EXPECT_EQ(DelDepend(p.state, pid, 1), Removal::kNotRegistered);
   EXPECT_EQ(SlotOf(pid), -1);
 }
 
 TEST_F(ProtectedProcessesTest, KeysAreASetPerProcess) {
   AddDepend(p.state, pid, 5);
   AddDepend(p.state, pid, 5);
-  EXPECT_EQ(DelDepend(p.state, pid, 5), DRAVOLIN_OK) << "no reference counts";
+  EXPECT_EQ(DelDepend(p.state, pid, 5), Removal::kNotRegistered) << "no reference counts";
 
   AddDepend(p.state, pid, 5);
   AddDepend(p.state, pid, 9);
-  EXPECT_EQ(DelDepend(p.state, pid, 5), 1);
+  EXPECT_EQ(DelDepend(p.state, pid, 5), Removal::kStillRegistered);
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{9}));
-  EXPECT_EQ(DelDepend(p.state, pid, 7), 1) << "a key it does not hold";
+  EXPECT_EQ(DelDepend(p.state, pid, 7), Removal::kStillRegistered) << "a key it does not hold";
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{9}));
   const int slot = SlotOf(pid);
-  EXPECT_EQ(DelDepend(p.state, pid, 0), DRAVOLIN_OK) << "key 0 removes everything";
+  EXPECT_EQ(DelDepend(p.state, pid, 0), Removal::kNotRegistered) << "key 0 removes everything";
   for (std::int32_t k : main().DependKeyRows[slot]) ASSERT_EQ(k, 0);
   ExpectInvariants();
 }
@@ -90,7 +91,7 @@ TEST_F(ProtectedProcessesTest, DelDependOfAnUnregisteredIdStillRemovesItsWindows
   EXPECT_EQ(main().DependWindowEntries[0].Window, w);
   main().ProtectPids[SlotOf(pid)] = 0;  // gone from the table behind our back
   std::memset(main().DependKeyRows, 0, sizeof main().DependKeyRows);
-  EXPECT_EQ(DelDepend(p.state, pid, 3), DRAVOLIN_OK);
+  EXPECT_EQ(DelDepend(p.state, pid, 3), Removal::kNotRegistered);
   EXPECT_EQ(main().DependWindowEntries[0].Kind, 0);
 }
 
@@ -114,7 +115,7 @@ TEST_F(ProtectedProcessesTest, FullTablesChangeNothing) {
   const std::string before(reinterpret_cast<char*>(&main()), sizeof(MainSegment));
   EXPECT_EQ(AddDepend(p.state, 99, 1), DRAVOLIN_OK);
   EXPECT_EQ(AddDepend(p.state, 0, 1), DRAVOLIN_OK);
-  EXPECT_EQ(DelDepend(p.state, 0, 0), DRAVOLIN_OK);
+  EXPECT_EQ(DelDepend(p.state, 0, 0), Removal::kNotRegistered);
   EXPECT_EQ(before, std::string(reinterpret_cast<char*>(&main()), sizeof(MainSegment)));
 
   DelDepend(p.state, 5000, 0);
@@ -178,7 +179,7 @@ TEST_F(ProtectedProcessesTest, UnattachableSectionAnswersOneAndCachesIt) {
   kernel.CreateForeignObject(DRAVOLIN_MAIN_SECTION_NAME);
   Process& q = Spawn();
   EXPECT_EQ(AddDepend(q.state, 5, 1), DRAVOLIN_FAILED);
-  EXPECT_EQ(DelDepend(q.state, 5, 1), 1);
+  EXPECT_EQ(DelDepend(q.state, 5, 1), Removal::kFailed);
   EXPECT_EQ(SetProtectFlag(q.state), 1);
   EXPECT_EQ(GetProtectCount(q.state), 1);
   EXPECT_EQ(GetProtectFlag(q.state), 1);
@@ -188,7 +189,7 @@ TEST_F(ProtectedProcessesTest, GarbageTablesAreRepairedWhereTheyAreWritten) {
   std::memset(main().DependKeyRows, 0x42, sizeof main().DependKeyRows);  // free slots with keys
   ASSERT_EQ(AddDepend(p.state, pid, 7), DRAVOLIN_OK);
   EXPECT_EQ(Keys(pid), (std::set<std::int32_t>{7})) << "the taken slot's row was cleared first";
-  EXPECT_EQ(DelDepend(p.state, pid, 7), DRAVOLIN_OK);
+  EXPECT_EQ(DelDepend(p.state, pid, 7), Removal::kNotRegistered);
   for (std::int32_t k : main().DependKeyRows[0]) ASSERT_EQ(k, 0);
 }
 

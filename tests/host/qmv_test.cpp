@@ -4,6 +4,7 @@
 #include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "fixture.h"
+#include "flag_queries.h"
 
 namespace dravolin::testing {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class QmvTest : public SimTest {
  protected:
   Process& p = Spawn();
-  QmvSegment& qmv() { return *p.state.Attach<QmvSegment>(); }
+  QmvSegment& qmv() { return *p.state.AttachForCaller<QmvSegment>(); }
 };
 
 TEST_F(QmvTest, FreshSettingsReadEmptyAndZero) {

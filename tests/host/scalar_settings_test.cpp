@@ -10,7 +10,7 @@ namespace {
 class ScalarSettingsTest : public SimTest {
  protected:
   Process& p = Spawn();
-  MainSegment& main() { return *p.state.Attach<MainSegment>(); }
+  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
 };
 
 TEST_F(ScalarSettingsTest, SetPieceChangesExactlyItsFourBytes) {
@@ -122,8 +122,8 @@ TEST_F(ScalarSettingsTest, IsOwnerProcessMeWithGarbageOwnerTable) {
 TEST_F(ScalarSettingsTest, IsOwnerProcessMeNeverAttaches) {
   Process& writer = Spawn();
   SetPiece(writer.state, 0);
-  std::strcpy(writer.state.Attach<MainSegment>()->OwnerNames[0].Text, "app");
-  writer.state.Attach<MainSegment>()->OwnerCount = 1;
+  std::strcpy(writer.state.AttachForCaller<MainSegment>()->OwnerNames[0].Text, "app");
+  writer.state.AttachForCaller<MainSegment>()->OwnerCount = 1;
   Process& fresh = Spawn();
   EXPECT_EQ(IsOwnerProcessMe(fresh.state, "app.exe"), 0);
   EXPECT_EQ(fresh.state.Held<MainSegment>(), nullptr);

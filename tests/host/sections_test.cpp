@@ -27,7 +27,7 @@ TEST_F(SectionsTest, SecondProcessSeesValuesAndItsAttachResetsNothing) {
   ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
   Process& b = Spawn();
   EXPECT_EQ(GetPiece(b.state), -5);
-  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
+  EXPECT_EQ(b.state.AttachForCaller<MainSegment>()->DefaultProtect, 0);
 }
 
 // DefaultProtect 0 set on purpose, and the 1003 reset, are not "not yet
@@ -42,7 +42,7 @@ TEST_F(SectionsTest, FirstCallOnAnInitialisedSectionNeverWaits) {
   Process& b = Spawn();
   EXPECT_EQ(GetPiece(b.state), 0);
   EXPECT_EQ(waits, 0) << "the first call waited for the writer lock";
-  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0) << "and the deliberate 0 stands";
+  EXPECT_EQ(b.state.AttachForCaller<MainSegment>()->DefaultProtect, 0) << "and the deliberate 0 stands";
   kernel.on_wait = nullptr;
 }
 
@@ -56,7 +56,7 @@ TEST_F(SectionsTest, ReadyEventLivesExactlyAsLongAsTheSection) {
   EXPECT_EQ(a.state.CloseMainSection(), DRAVOLIN_OK);
   EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME));
   EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_READY_NAME));
-  EXPECT_EQ(a.state.Attach<MainSegment>()->DefaultProtect, 1);
+  EXPECT_EQ(a.state.AttachForCaller<MainSegment>()->DefaultProtect, 1);
 }
 
 // Without its ready event (the name held by an object of another type) the
@@ -65,27 +65,27 @@ TEST_F(SectionsTest, ReadyEventLivesExactlyAsLongAsTheSection) {
 TEST_F(SectionsTest, WithoutTheReadyEventAZeroIsWaitedFor) {
   kernel.CreateForeignObject(DRAVOLIN_MAIN_READY_NAME);
   Process& a = Spawn();
-  EXPECT_EQ(a.state.Attach<MainSegment>()->DefaultProtect, 1);
+  EXPECT_EQ(a.state.AttachForCaller<MainSegment>()->DefaultProtect, 1);
   ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
   int waits = 0;
   kernel.on_wait = [&](const std::string& name) { waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
   Process& b = Spawn();
-  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 0);
+  EXPECT_EQ(b.state.AttachForCaller<MainSegment>()->DefaultProtect, 0);
   EXPECT_EQ(waits, 1);
   kernel.on_wait = nullptr;
 }
 
 TEST_F(SectionsTest, AttachReturnsTheSameViewUntilReleased) {
   Process& p = Spawn();
-  MainSegment* first = p.state.Attach<MainSegment>();
-  EXPECT_EQ(p.state.Attach<MainSegment>(), first);
+  MainSegment* first = p.state.AttachForCaller<MainSegment>();
+  EXPECT_EQ(p.state.AttachForCaller<MainSegment>(), first);
 }
 
 TEST_F(SectionsTest, CloseMainSectionOutcomes) {
   Process& p = Spawn();
   EXPECT_EQ(p.state.CloseMainSection(), 1) << "not attached";
 
-  MainSegment* main = p.state.Attach<MainSegment>();
+  MainSegment* main = p.state.AttachForCaller<MainSegment>();
   main->ProtectCount = 3;
   EXPECT_EQ(p.state.CloseMainSection(), 0) << "kept while protected processes are counted";
   EXPECT_EQ(p.state.Held<MainSegment>(), main);
@@ -109,14 +109,14 @@ TEST_F(SectionsTest, SectionIsFreshOnceEveryProcessReleasedIt) {
   EXPECT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME));
   Process& b = Spawn();
   EXPECT_EQ(GetPiece(b.state), 0);
-  EXPECT_EQ(b.state.Attach<MainSegment>()->DefaultProtect, 1);
+  EXPECT_EQ(b.state.AttachForCaller<MainSegment>()->DefaultProtect, 1);
 }
 
 TEST_F(SectionsTest, ForeignObjectHoldingTheNameFailsEveryExport) {
   kernel.CreateForeignObject(DRAVOLIN_MAIN_SECTION_NAME);
   Process& p = Spawn();
   char buffer[4096] = "untouched";
-  EXPECT_EQ(p.state.Attach<MainSegment>(), nullptr);
+  EXPECT_EQ(p.state.AttachForCaller<MainSegment>(), nullptr);
   EXPECT_EQ(SetPiece(p.state, 1), DRAVOLIN_FAILED);
   EXPECT_EQ(GetPiece(p.state), 0);
   EXPECT_EQ(SetDefaultProtect(p.state, 1), DRAVOLIN_FAILED);

@@ -13,6 +13,7 @@
 #include "exports/export_list.h"
 #include "harness.h"
 #include "platform/win32/win32_handles.h"
+#include "sections/section_traits.h"
 
 namespace wine_test {
 
@@ -47,6 +48,7 @@ class NamedView {
 
 // The four sections through views of their own.
 struct Views {
+  static_assert(dravolin::kSectionCount == 4, "a view of each section: add the new one here");
   NamedView<MainSegment> main{DRAVOLIN_MAIN_SECTION_NAME};
   NamedView<ExceptSegment> except{DRAVOLIN_EXCEPT_SECTION_NAME};
   NamedView<QmvSegment> qmv{DRAVOLIN_QMV_SECTION_NAME};

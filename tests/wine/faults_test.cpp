@@ -163,8 +163,11 @@ constexpr const char* kLockNames[] = {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_E
                                       DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME};
 
 int BrokenInvariants(Views& v, bool mend) {
-  return dravolin::InspectSection(*v.main, mend) + dravolin::InspectSection(*v.except, mend) +
-         dravolin::InspectSection(*v.qmv, mend) + dravolin::InspectSection(*v.log, mend);
+  if (mend)
+    return dravolin::MendSection(*v.main) + dravolin::MendSection(*v.except) + dravolin::MendSection(*v.qmv) +
+           dravolin::MendSection(*v.log);
+  return dravolin::InspectSection(*v.main) + dravolin::InspectSection(*v.except) + dravolin::InspectSection(*v.qmv) +
+         dravolin::InspectSection(*v.log);
 }
 
 TEST(Killed, WritersKilledInsideTheirLocksLeaveNoBrokenInvariant) {

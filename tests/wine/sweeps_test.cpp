@@ -1,6 +1,7 @@
 // The liveness sweeps with real processes of both bitnesses: every host's
 // mode-1 evaluation of P_GetProtectFlag drops the registered processes
 // that have ended by then, whoever swept before it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,70 @@ TEST(Sweeps, HostsEvaluatingTogetherEachDropTheEndedProcess) {
   const int zero = hosts.AnsweringZero();
   EXPECT_EQ(zero, 16);
   std::printf("16 hosts together: %d answered 0\n", zero);
+}
+
+// A process that waits until told to end.
+class LiveProcess {
+ public:
+  explicit LiveProcess(const char* tag) : end_(EventName(tag)), child_("wait " + EventName(tag)) {}
+  std::uint32_t pid() const { return child_.pid(); }
+  void End() {
+    end_.Set();
+    EXPECT_EQ(child_.Wait(), 0);
+  }
+
+ private:
+  Event end_;
+  Child child_;
+};
+
+// One table through its exports, swept again and again by this process,
+// which keeps its handles between sweeps.
+struct SweptTable {
+  const char* name;
+  std::function<int32_t(uint32_t)> add, del;
+  std::function<int32_t()> sweep;
+};
+
+// Every answer exact while the handles are held: a process that ends
+// between two sweeps, a slot freed and reused for another process, and an
+// id of no process (it cannot be opened).
+TEST(Sweeps, HeldHandlesKeepEveryAnswerExact) {
+  Api api;
+  const SweptTable tables[] = {
+      {"Q_SetProtectFlag", [&](uint32_t pid) { return api.AddDepend(pid, 1); },
+       [&](uint32_t pid) { return api.DelDepend(pid, 0); }, [&] { return api.Q_SetProtectFlag(); }},
+      {"P_GetProtectFlag(1)", [&](uint32_t pid) { return api.AddQMVDepend(pid); },
+       [&](uint32_t pid) { return api.DelQMVDepend(pid); },
+       [&] {
+         Sleep(1050);  // past the throttle: an evaluation of its own
+         return api.P_GetProtectFlag(1);
+       }},
+  };
+  api.SetDefaultProtect(0);
+  for (const SweptTable& t : tables) {
+    api.Q_SetProtect(1003, 0);
+    LiveProcess first("held.first");
+    ASSERT_EQ(t.add(first.pid()), DRAVOLIN_OK);
+    EXPECT_EQ(t.sweep(), 1) << t.name;
+    first.End();
+    EXPECT_EQ(t.sweep(), 0) << t.name << ": ended between two sweeps, while its handle was held";
+
+    LiveProcess second("held.second"), third("held.third");
+    ASSERT_EQ(t.add(second.pid()), DRAVOLIN_OK);
+    EXPECT_EQ(t.sweep(), 1) << t.name;
+    ASSERT_EQ(t.del(second.pid()), DRAVOLIN_OK);
+    ASSERT_EQ(t.add(third.pid()), DRAVOLIN_OK);  // the freed slot, another id
+    second.End();
+    EXPECT_EQ(t.sweep(), 1) << t.name << ": the slot's new process lives";
+    third.End();
+    EXPECT_EQ(t.sweep(), 0) << t.name;
+
+    ASSERT_EQ(t.add(0x7FFFFFF0u), DRAVOLIN_OK);  // no such process: it cannot be opened
+    EXPECT_EQ(t.sweep(), 0) << t.name;
+  }
+  api.SetDefaultProtect(1);
+  api.Q_SetProtect(1003, 0);
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ std::string JsonQuoted(const std::string& text) {
   return out + "\"";
 }
 
+std::string TextQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void FlushOrEnd() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) std::_Exit(kExitOk);
+}
+
 std::string Hex32(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
@@ -101,6 +123,7 @@ std::string Hex32(std::uint32_t value) {
 
 Report::~Report() {
   if (json_) std::printf("%s\n", started_ ? (out_ + "}").c_str() : "{}");
+  FlushOrEnd();
 }
 
 void Report::Raw(const std::string& text) {
@@ -147,7 +170,7 @@ void Report::Scalar(const char* key, const std::string& json, const std::string&
 }
 
 void Report::Field(const char* key, std::int64_t value) { Scalar(key, std::to_string(value), std::to_string(value)); }
-void Report::Field(const char* key, const std::string& text) { Scalar(key, JsonQuoted(text), "\"" + text + "\""); }
+void Report::Field(const char* key, const std::string& text) { Scalar(key, JsonQuoted(text), TextQuoted(text)); }
 void Report::Flag(const char* key, bool value) { Scalar(key, value ? "true" : "false", value ? "yes" : "no"); }
 void Report::Null(const char* key) { Scalar(key, "null", "-"); }
 

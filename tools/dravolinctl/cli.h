@@ -69,7 +69,17 @@ class Report {
   bool started_ = false;
 };
 
+// A text for JSON: quoted, every byte outside printable ASCII as \u00XX.
 std::string JsonQuoted(const std::string& text);
+// A text for people: in double quotes, each control character as \xNN and
+// the quote and the backslash escaped, so that whatever another process
+// wrote into a section cannot steer the terminal or break the line.
+std::string TextQuoted(const std::string& text);
+
+// Flushes standard output; when its reader is gone (a closed pipe), ends
+// the tool at once and quietly, with exit code 0, as a follower whose
+// reader has left has nothing more to do.
+void FlushOrEnd();
 std::string Hex32(std::uint32_t value);
 
 }  // namespace ctl

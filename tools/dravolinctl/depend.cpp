@@ -7,7 +7,8 @@
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "platform/window_handle.h"
-#include "sections/untrusted_fields.h"
+#include "protect/protected_processes.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 
@@ -95,16 +96,19 @@ int Depend(const Args& a, const Options& o) {
     std::printf("registered %u with key %d\n", pid, static_cast<int>(key == 0 ? 1 : key));
     return kExitOk;
   }
-  if (Q_GetShareData() == nullptr) return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
-  const int32_t result = DelDepend(pid, key);
-  if (result == DRAVOLIN_OK) return std::printf("%u is not registered (its windows were removed)\n", pid), kExitOk;
-  // With the section attached, 1 means other keys remain, unless the lock was unavailable.
-  const MainSegment* main = Q_GetShareData();
-  bool registered = false;
-  for (const uint32_t& slot : main->ProtectPids) registered = registered || dravolin::Load(slot) == pid;
-  if (!registered) return Failed("DelDepend", result, DravolinResultText(result));
-  std::printf("%u stays registered: other keys remain\n", pid);
-  return kExitOk;
+  // The library's own operation, which says which of the export's two
+  // meanings of 1 it was.
+  switch (dravolin::DelDepend(Lib().state(), pid, key)) {
+    case dravolin::Removal::kNotRegistered:
+      std::printf("%u is not registered (its windows were removed)\n", pid);
+      return kExitOk;
+    case dravolin::Removal::kStillRegistered:
+      std::printf("%u stays registered: other keys remain\n", pid);
+      return kExitOk;
+    case dravolin::Removal::kFailed:
+      break;
+  }
+  return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
 }
 
 int Hwnd(const Args& a, const Options& o) {

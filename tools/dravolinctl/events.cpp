@@ -14,7 +14,7 @@
 #include "library.h"
 #include "lists/name_lists.h"
 #include "manager/options.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -29,36 +29,31 @@ BOOL WINAPI OnCtrl(DWORD) {
 // One copy of the four sections; a section that does not exist reads as
 // all zero, as a new one would.
 struct Picture {
-  std::vector<unsigned char> main = std::vector<unsigned char>(sizeof(MainSegment));
-  std::vector<unsigned char> except = std::vector<unsigned char>(sizeof(ExceptSegment));
-  std::vector<unsigned char> qmv = std::vector<unsigned char>(sizeof(QmvSegment));
-  std::vector<unsigned char> log = std::vector<unsigned char>(sizeof(AdminLogSegment));
-  const MainSegment& Main() const { return *reinterpret_cast<const MainSegment*>(main.data()); }
-  const ExceptSegment& Except() const { return *reinterpret_cast<const ExceptSegment*>(except.data()); }
-  const QmvSegment& Qmv() const { return *reinterpret_cast<const QmvSegment*>(qmv.data()); }
-  const AdminLogSegment& Log() const { return *reinterpret_cast<const AdminLogSegment*>(log.data()); }
+  std::vector<unsigned char> bytes[dravolin::kSectionCount];
+  template <typename Layout>
+  const Layout& Of() const {
+    return *reinterpret_cast<const Layout*>(bytes[dravolin::SectionTraits<Layout>::kIndex].data());
+  }
+  const MainSegment& Main() const { return Of<MainSegment>(); }
+  const ExceptSegment& Except() const { return Of<ExceptSegment>(); }
+  const QmvSegment& Qmv() const { return Of<QmvSegment>(); }
+  const AdminLogSegment& Log() const { return Of<AdminLogSegment>(); }
 };
 
 // Attaches a section only where it exists: following creates nothing. Once
 // attached, the view is held and no look asks the system again.
-template <typename Layout>
-void Copy(dravolin::SectionIndex index, std::vector<unsigned char>& out) {
-  dravolin::LibraryState& state = Lib().state();
-  const Layout* view = state.Held<Layout>();
-  if (view == nullptr && Lib().SectionExists(index)) view = state.Attach<Layout>();
-  if (view != nullptr) {
-    std::memcpy(out.data(), view, sizeof(Layout));
-  } else {
-    std::memset(out.data(), 0, out.size());
-  }
-}
-
 Picture Look() {
   Picture p;
-  Copy<MainSegment>(dravolin::kMainSection, p.main);
-  Copy<ExceptSegment>(dravolin::kExceptSection, p.except);
-  Copy<QmvSegment>(dravolin::kQmvSection, p.qmv);
-  Copy<AdminLogSegment>(dravolin::kAdminLogSection, p.log);
+  dravolin::ForEachSection([&](auto section) {
+    using Traits = decltype(section);
+    using Layout = typename Traits::Layout;
+    dravolin::LibraryState& state = Lib().state();
+    std::vector<unsigned char>& out = p.bytes[Traits::kIndex];
+    out.assign(sizeof(Layout), 0);
+    const Layout* view = state.Held<Layout>();
+    if (view == nullptr && Lib().SectionExists(Traits::kIndex)) view = state.Attach<Layout>();
+    if (view != nullptr) std::memcpy(out.data(), view, sizeof(Layout));
+  });
   return p;
 }
 
@@ -67,7 +62,7 @@ class Event {
  public:
   explicit Event(const char* kind) : kind_(kind), text_(kind) {}
   Event& Number(const char* key, std::int64_t value) { return Add(key, std::to_string(value), std::to_string(value)); }
-  Event& Text(const char* key, const std::string& value) { return Add(key, JsonQuoted(value), "'" + value + "'"); }
+  Event& Text(const char* key, const std::string& value) { return Add(key, JsonQuoted(value), TextQuoted(value)); }
   void Print(bool json) const {
     SYSTEMTIME t;
     GetLocalTime(&t);
@@ -79,7 +74,7 @@ class Event {
     } else {
       std::printf("%s %s\n", stamp, text_.c_str());
     }
-    std::fflush(stdout);
+    FlushOrEnd();
   }
 
  private:

@@ -11,9 +11,9 @@
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
-#include "protect/pid_table.h"
+#include "common/slot_search.h"
 #include "protect/protected_processes.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {

@@ -5,8 +5,6 @@
 #include "common/liveness.h"
 #include "manager/manager_presence.h"
 #include "platform/win32/win32_handles.h"
-#include "sections/integrity.h"
-#include "sections/section_writer.h"
 
 namespace ctl {
 
@@ -19,13 +17,6 @@ Library& Lib() {
   return library;
 }
 
-namespace {
-template <typename Layout>
-void MendHeld(dravolin::LibraryState& state) {
-  if (Layout* view = state.Attach<Layout>()) dravolin::MendSection(*view);
-}
-}  // namespace
-
 bool Library::SectionExists(SectionIndex index) {
   const dravolin::UniqueOsHandle section =
       dravolin::OwnHandle(os_.sections, os_.sections.OpenSection(dravolin::kSectionTable[index].name));
@@ -37,30 +28,17 @@ std::string Library::WriterLockState(SectionIndex index) {
   const dravolin::UniqueOsHandle mutex =
       dravolin::OwnHandle(os, os.OpenNamedMutex(dravolin::kSectionTable[index].lock_name));
   if (!mutex) return "free";  // no writer has made it yet
-  switch (os.WaitMutex(mutex.get(), 0)) {
-    case dravolin::LockWait::kAcquired:
-      os.ReleaseMutex(mutex.get());
+  switch (os.QueryMutex(mutex.get())) {
+    case dravolin::LockState::kFree:
       return "free";
-    case dravolin::LockWait::kAbandoned:
-      switch (index) {
-        case dravolin::kMainSection:
-          MendHeld<MainSegment>(state_);
-          break;
-        case dravolin::kExceptSection:
-          MendHeld<ExceptSegment>(state_);
-          break;
-        case dravolin::kQmvSection:
-          MendHeld<QmvSegment>(state_);
-          break;
-        default:
-          MendHeld<AdminLogSegment>(state_);
-          break;
-      }
-      os.ReleaseMutex(mutex.get());
-      return "abandoned";
-    default:
+    case dravolin::LockState::kHeld:
       return "held";
+    case dravolin::LockState::kAbandoned:
+      return "abandoned";
+    case dravolin::LockState::kUnknown:
+      break;
   }
+  return "unknown";
 }
 
 std::string Library::DllPath() {

@@ -20,8 +20,8 @@ class Library {
 
   // Whether a section exists, without creating it.
   bool SectionExists(dravolin::SectionIndex index);
-  // "free", "held" or "abandoned" (an abandoned lock is taken over and the
-  // section mended, as the next writer would do).
+  // "free", "held", "abandoned" (its holder died: the next writer takes it
+  // over and mends the section first) or "unknown"; a look takes nothing.
   std::string WriterLockState(dravolin::SectionIndex index);
 
   std::string DllPath();

@@ -5,7 +5,7 @@
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {

@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {

@@ -105,5 +105,7 @@ int main(int argc, char** argv) {
   for (const ctl::Command& c : ctl::AllCommands())
     if (args[0] == c.name) command = &c;
   if (command == nullptr) return ctl::Usage("unknown command '" + args[0] + "' (try `dravolinctl help`)");
-  return command->run(ctl::Args(args.begin() + 1, args.end()), options);
+  const int code = command->run(ctl::Args(args.begin() + 1, args.end()), options);
+  ctl::FlushOrEnd();
+  return code;
 }

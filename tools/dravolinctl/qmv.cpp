@@ -6,7 +6,7 @@
 #include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {

@@ -23,15 +23,6 @@ using dravolin::SectionIndex;
 constexpr const char* kReleaseEvent = "dravolinctl.hold.release";
 constexpr const char* kHeldEvent = "dravolinctl.hold.ready";
 
-struct SectionName {
-  const char* key;
-  SectionIndex index;
-};
-constexpr SectionName kSectionKeys[] = {{"main", dravolin::kMainSection},
-                                        {"except", dravolin::kExceptSection},
-                                        {"qmv", dravolin::kQmvSection},
-                                        {"adminlog", dravolin::kAdminLogSection}};
-
 // The exports the attachment calls, as the import library binds them.
 struct BoundExports {
   decltype(&::Q_GetShareData) Q_GetShareData = &::Q_GetShareData;
@@ -61,12 +52,12 @@ int InspectOne(bool repair, Report& r) {
   dravolin::LibraryState& state = Lib().state();
   CheckContext context{&r};
   if (!repair) {
-    Layout* view = state.Attach<Layout>();
-    return view == nullptr ? 0 : dravolin::InspectSection(*view, false, ReportFinding, &context);
+    const Layout* view = state.Attach<Layout>();
+    return view == nullptr ? 0 : dravolin::InspectSection(*view, ReportFinding, &context);
   }
   dravolin::SectionWriter<Layout> writer(state);
   if (!writer) return -1;
-  return dravolin::InspectSection(*writer, true, ReportFinding, &context);
+  return dravolin::MendSection(*writer, ReportFinding, &context);
 }
 
 }  // namespace
@@ -80,12 +71,13 @@ void NoteIfStateEndsHere() {
 
 void ShowSections(Report& r) {
   r.BeginObject("sections");
-  for (const SectionName& s : kSectionKeys) {
-    r.BeginObject(s.key);
-    r.Flag("exists", Lib().SectionExists(s.index));
-    r.Field("writer_lock", Lib().WriterLockState(s.index));
+  dravolin::ForEachSection([&](auto section) {
+    using Traits = decltype(section);
+    r.BeginObject(Traits::kKey);
+    r.Flag("exists", Lib().SectionExists(Traits::kIndex));
+    r.Field("writer_lock", Lib().WriterLockState(Traits::kIndex));
     r.EndObject();
-  }
+  });
   r.EndObject();
 }
 
@@ -121,11 +113,11 @@ int Check(const Args& a, const Options& o) {
   {
     Report r(o.json);
     r.BeginArray("findings");
-    for (const int n : {InspectOne<MainSegment>(o.repair, r), InspectOne<ExceptSegment>(o.repair, r),
-                        InspectOne<QmvSegment>(o.repair, r), InspectOne<AdminLogSegment>(o.repair, r)}) {
+    dravolin::ForEachSection([&](auto section) {
+      const int n = InspectOne<typename decltype(section)::Layout>(o.repair, r);
       if (n < 0) locked_out = true;
       if (n > 0) broken += n;
-    }
+    });
     r.EndArray();
     r.Field("broken", broken);
     r.Flag("repaired", o.repair && !locked_out);

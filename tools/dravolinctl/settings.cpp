@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "dravolin/dravolin.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {

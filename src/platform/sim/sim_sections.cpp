@@ -171,6 +171,16 @@ void SimSections::ReleaseMutex(OsHandle mutex) {
   }
 }
 
+LockState SimSections::QueryMutex(OsHandle mutex) {
+  const KernelLock lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(mutex);
+  if (it == kernel_.handles_.end() || it->second.object->type != SimKernel::Object::Type::kMutex)
+    return LockState::kUnknown;
+  const SimKernel::Object& m = *it->second.object;
+  if (m.abandoned) return LockState::kAbandoned;
+  return m.owner == 0 ? LockState::kFree : LockState::kHeld;
+}
+
 OsHandle SimSections::CreateNamedEvent(const char* name) {
   kernel_.Hit();
   const KernelLock lock(kernel_.mutex_);

@@ -20,6 +20,7 @@ class Sections final : public SectionOs {
   OsHandle OpenNamedMutex(const char* name) override;
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
+  LockState QueryMutex(OsHandle mutex) override;
   OsHandle CreateNamedEvent(const char* name) override;
   bool IsEventSet(OsHandle event) override;
   void SetEvent(OsHandle event) override;

@@ -87,6 +87,24 @@ LockWait Sections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
 
 void Sections::ReleaseMutex(OsHandle mutex) { ::ReleaseMutex(H(mutex)); }
 
+// The system's own query of a mutant (ntdll, looked up when first needed):
+// its count (1 when free), and whether its holder died holding it.
+LockState Sections::QueryMutex(OsHandle mutex) {
+  struct MutantBasicInformation {
+    LONG CurrentCount;
+    BOOLEAN OwnedByCaller;
+    BOOLEAN AbandonedState;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryMutant")));
+  MutantBasicInformation info{};
+  ULONG length = 0;
+  if (query == nullptr || query(H(mutex), 0, &info, sizeof info, &length) < 0) return LockState::kUnknown;
+  if (info.AbandonedState) return LockState::kAbandoned;
+  return info.CurrentCount > 0 ? LockState::kFree : LockState::kHeld;
+}
+
 OsHandle Sections::CreateNamedEvent(const char* name) {
   SharedObjectSecurity security;
   return ToOs(CreateEventA(security.attributes(), TRUE, FALSE, name));

@@ -6,7 +6,7 @@
 
 #include "common/not_found.h"
 #include "dravolin/layout.h"
-#include "sections/untrusted_fields.h"
+#include "common/untrusted_fields.h"
 
 namespace dravolin {
 

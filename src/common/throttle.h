@@ -1,11 +1,24 @@
-// The one-second throttle of the protect-flag queries.
+// The one-second throttle of the protect-flag queries: the per-process
+// cache of each query and its rules.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-#include "sections/library_state.h"
-
 namespace dravolin {
+
+// A per-process cache of a throttled query. Any thread may evaluate; the
+// fields are atomic so that racing threads at worst evaluate once more.
+struct ProtectFlagCache {
+  std::atomic<std::int32_t> cached_flag{1};
+  std::atomic<std::uint32_t> last_tick{0};
+  // The high bit until the first evaluation, then 0. A tick of 0 is a real
+  // tick, so the tick alone cannot mean "never"; or-ed into the cache's age,
+  // this makes a cache never evaluated older than any period.
+  static constexpr std::uint32_t kNeverEvaluated = 0x80000000U;
+  std::atomic<std::uint32_t> never_evaluated{kNeverEvaluated};
+};
+
 
 // What a protect-flag query answers when the state it asks about cannot be
 // read (the section cannot be attached, or the call failed): protect.
