@@ -9,7 +9,7 @@ install(TARGETS Dravolin EXPORT DravolinTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/Dravolin.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS dravolinctl NorvikMng RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/dravolin/dravolin.h include/dravolin/layout.h include/dravolin/names.h
+install(FILES include/dravolin/dravolin.h include/dravolin/language.h include/dravolin/layout.h include/dravolin/names.h
               include/dravolin/results.h ${PROJECT_BINARY_DIR}/include/dravolin/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravolin)
 install(EXPORT DravolinTargets NAMESPACE Dravolin:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Dravolin)

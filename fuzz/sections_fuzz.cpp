@@ -7,6 +7,7 @@
 // field, a section or a caller's buffer ends the run.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@
 
 #include "dravolin/dravolin.h"
 #include "exports/export_list.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 #include "sections/library_state.h"
 #include "sections/section_traits.h"
 #include "tests/host/export_instance.h"
@@ -72,85 +73,123 @@ struct Out {
   char* get() { return buffer.get(); }
 };
 
-void CallOne(Input& in, dravolin::sim::SimKernel& kernel) {
-  const std::string a = in.Text();
-  const std::string b = in.Text();
-  const std::uint32_t w = in.Word();
-  const auto i = static_cast<std::int32_t>(in.Word());
-  void* window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(w));
+// The arguments of one call, taken from the input, with output buffers of
+// exactly the documented size.
+struct CallArgs {
+  std::string a, b;
+  std::uint32_t w = 0;
+  std::int32_t i = 0;
+  void* window = nullptr;
   Out<2000> clip;
   Out<260> domain;
   Out<4096> image;
   Out<2048> config;
   Out<512> policy;
   std::int32_t value = 0;
-  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
+  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS] = {};
   std::int32_t count = 0;
-  std::int32_t values[6] = {i, i, i, i, i, i};
-  kernel.tick += in.Byte() * 16U;
-  // One export per case, a line each, so that the table reads as the export list.
-  // clang-format off
-  switch (in.Byte() % kDravolinExportCount) {
-    case 0: CloseMemMap(); break;
-    case 1: Q_GetShareData(); break;
-    case 2: AddDepend(w, i); break;
-    case 3: DelDepend(w, i); break;
-    case 4: Q_SetProtectFlag(); break;
-    case 5: Q_GetProtectCount(); break;
-    case 6: Q_GetProtectFlag(); break;
-    case 7: AddDependHwnd(window); break;
-    case 8: DelDependHwnd(window); break;
-    case 9: Q_SetPiece(i); break;
-    case 10: Q_GetPiece(); break;
-    case 11: SetDefaultProtect(i); break;
-    case 12: Q_SetClipBoardOwner(a.c_str()); break;
-    case 13: Q_GetClipBoardOwner(clip.get()); break;
-    case 14: SetDomain(a.c_str()); break;
-    case 15: GetDomain(domain.get()); break;
-    case 16: SetImagePath(a.c_str()); break;
-    case 17: GetImagePath(image.get()); break;
-    case 18: IsOwnerProcessMe(a.c_str()); break;
-    case 19: Q_SetProtect(1000 + i % 24, static_cast<std::int32_t>(w)); break;
-    case 20: Q_GetProtect(1000 + i % 24); break;
-    case 21: InsertExceptProcess(a.c_str()); break;
-    case 22: EarseExceptProcess(a.c_str()); break;
-    case 23: IsExceptProcess(a.c_str()); break;
-    case 24: InsertInjectExceptProcess(a.c_str()); break;
-    case 25: EarseInjectExceptProcess(a.c_str()); break;
-    case 26: IsInjectExceptProcess(a.c_str()); break;
-    case 27: InsertClipboardExceptProcess(a.c_str()); break;
-    case 28: EarseClipboardExceptProcess(a.c_str()); break;
-    case 29: IsClipboardExceptProcess(a.c_str()); break;
-    case 30: QMVInsertProtectProcess(a.c_str()); break;
-    case 31: QMVEarseProtectProcess(a.c_str()); break;
-    case 32: QMVIsProtectProcess(a.c_str()); break;
-    case 33: QMVInsertProtectDocumentName(a.c_str()); break;
-    case 34: QMVEarseProtectDocumentName(a.c_str()); break;
-    case 35: QMVIsDocumentName(a.c_str()); break;
-    case 36: QMVSetConfigFilePath(a.c_str()); break;
-    case 37: QMVGetConfigFilePath(config.get()); break;
-    case 38: QMVSetPolicy(1000 + i % 20, static_cast<std::int32_t>(w), a.c_str()); break;
-    case 39: QMVGetPolicy(1000 + i % 20, &value, policy.get()); break;
-    case 40: AddQMVDepend(w); break;
-    case 41: DelQMVDepend(w); break;
-    case 42: P_GetProtectFlag(i % 3); break;
-    case 43:
-      SetQAdminLog(static_cast<std::int32_t>(w % 8), i % 4, a.c_str(), b.c_str(), a.c_str(), b.c_str(), b.c_str(),
-                   a.c_str(), w % 2 != 0 ? values : nullptr);
-      break;
-    case 44: DelQAdminLog(static_cast<std::int32_t>(w % 8), i % 4, w % 3 != 0 ? a.c_str() : nullptr, b.c_str()); break;
-    default:
-      GetQAdminLog(records, &count);
-      for (int r = 0; r < count && r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
-        char key[260];
-        DRAVOLIN_COPY_FIELD(key, records[r], LogKeyName);
-      }
-      break;
+  std::int32_t values[6] = {};
+};
+
+struct FuzzCall {
+  const char* name;
+  void (*call)(CallArgs& c);
+};
+
+// One row per export, a line each, so that the table reads as the export
+// list; its size and its names are checked against that list.
+// clang-format off
+const FuzzCall kCalls[] = {
+    {"CloseMemMap", [](CallArgs&) { CloseMemMap(); }},
+    {"Q_GetShareData", [](CallArgs&) { Q_GetShareData(); }},
+    {"AddDepend", [](CallArgs& c) { AddDepend(c.w, c.i); }},
+    {"DelDepend", [](CallArgs& c) { DelDepend(c.w, c.i); }},
+    {"Q_SetProtectFlag", [](CallArgs&) { Q_SetProtectFlag(); }},
+    {"Q_GetProtectCount", [](CallArgs&) { Q_GetProtectCount(); }},
+    {"Q_GetProtectFlag", [](CallArgs&) { Q_GetProtectFlag(); }},
+    {"AddDependHwnd", [](CallArgs& c) { AddDependHwnd(c.window); }},
+    {"DelDependHwnd", [](CallArgs& c) { DelDependHwnd(c.window); }},
+    {"Q_SetPiece", [](CallArgs& c) { Q_SetPiece(c.i); }},
+    {"Q_GetPiece", [](CallArgs&) { Q_GetPiece(); }},
+    {"SetDefaultProtect", [](CallArgs& c) { SetDefaultProtect(c.i); }},
+    {"Q_SetClipBoardOwner", [](CallArgs& c) { Q_SetClipBoardOwner(c.a.c_str()); }},
+    {"Q_GetClipBoardOwner", [](CallArgs& c) { Q_GetClipBoardOwner(c.clip.get()); }},
+    {"SetDomain", [](CallArgs& c) { SetDomain(c.a.c_str()); }},
+    {"GetDomain", [](CallArgs& c) { GetDomain(c.domain.get()); }},
+    {"SetImagePath", [](CallArgs& c) { SetImagePath(c.a.c_str()); }},
+    {"GetImagePath", [](CallArgs& c) { GetImagePath(c.image.get()); }},
+    {"IsOwnerProcessMe", [](CallArgs& c) { IsOwnerProcessMe(c.a.c_str()); }},
+    {"Q_SetProtect", [](CallArgs& c) { Q_SetProtect(1000 + c.i % 24, static_cast<std::int32_t>(c.w)); }},
+    {"Q_GetProtect", [](CallArgs& c) { Q_GetProtect(1000 + c.i % 24); }},
+    {"InsertExceptProcess", [](CallArgs& c) { InsertExceptProcess(c.a.c_str()); }},
+    {"EarseExceptProcess", [](CallArgs& c) { EarseExceptProcess(c.a.c_str()); }},
+    {"IsExceptProcess", [](CallArgs& c) { IsExceptProcess(c.a.c_str()); }},
+    {"InsertInjectExceptProcess", [](CallArgs& c) { InsertInjectExceptProcess(c.a.c_str()); }},
+    {"EarseInjectExceptProcess", [](CallArgs& c) { EarseInjectExceptProcess(c.a.c_str()); }},
+    {"IsInjectExceptProcess", [](CallArgs& c) { IsInjectExceptProcess(c.a.c_str()); }},
+    {"InsertClipboardExceptProcess", [](CallArgs& c) { InsertClipboardExceptProcess(c.a.c_str()); }},
+    {"EarseClipboardExceptProcess", [](CallArgs& c) { EarseClipboardExceptProcess(c.a.c_str()); }},
+    {"IsClipboardExceptProcess", [](CallArgs& c) { IsClipboardExceptProcess(c.a.c_str()); }},
+    {"QMVInsertProtectProcess", [](CallArgs& c) { QMVInsertProtectProcess(c.a.c_str()); }},
+    {"QMVEarseProtectProcess", [](CallArgs& c) { QMVEarseProtectProcess(c.a.c_str()); }},
+    {"QMVIsProtectProcess", [](CallArgs& c) { QMVIsProtectProcess(c.a.c_str()); }},
+    {"QMVInsertProtectDocumentName", [](CallArgs& c) { QMVInsertProtectDocumentName(c.a.c_str()); }},
+    {"QMVEarseProtectDocumentName", [](CallArgs& c) { QMVEarseProtectDocumentName(c.a.c_str()); }},
+    {"QMVIsDocumentName", [](CallArgs& c) { QMVIsDocumentName(c.a.c_str()); }},
+    {"QMVSetConfigFilePath", [](CallArgs& c) { QMVSetConfigFilePath(c.a.c_str()); }},
+    {"QMVGetConfigFilePath", [](CallArgs& c) { QMVGetConfigFilePath(c.config.get()); }},
+    {"QMVSetPolicy", [](CallArgs& c) { QMVSetPolicy(1000 + c.i % 20, static_cast<std::int32_t>(c.w), c.a.c_str()); }},
+    {"QMVGetPolicy", [](CallArgs& c) { QMVGetPolicy(1000 + c.i % 20, &c.value, c.policy.get()); }},
+    {"AddQMVDepend", [](CallArgs& c) { AddQMVDepend(c.w); }},
+    {"DelQMVDepend", [](CallArgs& c) { DelQMVDepend(c.w); }},
+    {"P_GetProtectFlag", [](CallArgs& c) { P_GetProtectFlag(c.i % 3); }},
+    {"SetQAdminLog", [](CallArgs& c) {
+       SetQAdminLog(static_cast<std::int32_t>(c.w % 8), c.i % 4, c.a.c_str(), c.b.c_str(), c.a.c_str(), c.b.c_str(),
+                    c.b.c_str(), c.a.c_str(), c.w % 2 != 0 ? c.values : nullptr);
+     }},
+    {"DelQAdminLog", [](CallArgs& c) {
+       DelQAdminLog(static_cast<std::int32_t>(c.w % 8), c.i % 4, c.w % 3 != 0 ? c.a.c_str() : nullptr, c.b.c_str());
+     }},
+    {"GetQAdminLog", [](CallArgs& c) {
+       GetQAdminLog(c.records, &c.count);
+       for (int r = 0; r < c.count && r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
+         char key[260];
+         DRAVOLIN_COPY_FIELD(key, c.records[r], LogKeyName);
+       }
+     }},
+};
+// clang-format on
+static_assert(sizeof kCalls / sizeof kCalls[0] == kDravolinExportCount, "one row per export");
+
+// Every export has its row and every row is an export (the size check above
+// leaves only a name given twice, or one not exported).
+bool EveryExportHasItsRow() {
+  for (const char* name : kDravolinExportNames) {
+    int rows = 0;
+    for (const FuzzCall& c : kCalls) rows += std::strcmp(c.name, name) == 0 ? 1 : 0;
+    if (rows != 1) return false;
   }
-  // clang-format on
+  return true;
+}
+
+void CallOne(Input& in, dravolin::sim::SimKernel& kernel) {
+  CallArgs c;
+  c.a = in.Text();
+  c.b = in.Text();
+  c.w = in.Word();
+  c.i = static_cast<std::int32_t>(in.Word());
+  c.window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.w));
+  for (std::int32_t& v : c.values) v = c.i;
+  kernel.tick += in.Byte() * 16U;
+  kCalls[in.Byte() % kDravolinExportCount].call(c);
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!EveryExportHasItsRow()) std::abort();  // the table and the export list differ
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);

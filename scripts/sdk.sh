@@ -27,7 +27,7 @@ sdk="$stage/$name"
 symbols="$stage/$name-symbols"
 
 mkdir -p "$sdk/include/dravolin" "$sdk/lib/cmake/Dravolin"
-cp "$root"/include/dravolin/{dravolin,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
+cp "$root"/include/dravolin/{dravolin,language,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
    "$sdk/include/dravolin/"
 cp "$root/LICENSE" "$root/CHANGELOG.md" "$sdk/"
 cp "$root/cmake/sdk/DravolinConfig.cmake" "$sdk/lib/cmake/Dravolin/"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lists/name_lists.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 #include "protect/protected_processes.h"
 #include "sections/library_state.h"
 

@@ -5,6 +5,7 @@
 // highest. Figures only: nothing here passes or fails.
 //
 //   dll_bench.exe              every row
+//   dll_bench.exe --hosts | --loads | --cached   only the hosts', the loads' or the cached flags' rows
 //   dll_bench.exe --echo NAME  (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME  (internal) a live process that waits
 //   dll_bench.exe --sweep NAME (internal) sweeps until told to stop
@@ -55,24 +56,35 @@ struct Figure {
   double op, floor, median, low, high;
 };
 
+// Samples of an operation and of its floor, each pair taken together.
+struct Samples {
+  std::vector<double> ops, floors, ratios;
+  void Add(double op, double floor) {
+    ops.push_back(op);
+    floors.push_back(floor);
+    ratios.push_back(op / floor);
+  }
+  // Medians, and the ratios' range.
+  Figure Summary() const {
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    return {median(ops), median(floors), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end())};
+  }
+};
+
 // Interleaved batches of the operation and its floor; the ratio per batch.
 Figure Measure(const std::function<void()>& op, const std::function<void()>& floor, int n) {
   op();
   floor();
-  std::vector<double> ratios, ops, floors;
+  Samples s;
   for (int b = 0; b < kBatches; ++b) {
     const double f = PerCall(floor, n);
-    const double o = PerCall(op, n);
-    ops.push_back(o);
-    floors.push_back(f);
-    ratios.push_back(o / f);
+    s.Add(PerCall(op, n), f);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {median(ops), median(floors), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-          *std::max_element(ratios.begin(), ratios.end())};
+  return s.Summary();
 }
 
 std::string Human(double seconds) {
@@ -226,18 +238,12 @@ int QmvHost(const char* event, int32_t mode) {
   g_dll = LoadLibraryA("Dravolin.dll");
   auto flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event);
+  // One call a second, each past the throttle: every call is an evaluation.
   std::vector<double> evaluations;
-  double second_end = Now() + 1.0, longest = 0;
-  while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(stop, 1010) == WAIT_TIMEOUT) {
     const double start = Now();
     flag(mode);
-    longest = std::max(longest, Now() - start);
-    if (start > second_end) {
-      evaluations.push_back(longest);
-      longest = 0;
-      second_end = start + 1.0;
-    }
-    Sleep(20);
+    evaluations.push_back(Now() - start);
   }
   if (evaluations.empty()) return 0;
   std::sort(evaluations.begin(), evaluations.end());
@@ -289,7 +295,8 @@ double WineserverSeconds() {
     if (find == INVALID_HANDLE_VALUE) return found;
     do {
       const std::string dir = std::string("Z:\\proc\\") + entry.cFileName;
-      if (entry.cFileName[0] >= '1' && entry.cFileName[0] <= '9' && HostFile(dir + "\\comm").rfind("wineserver", 0) == 0)
+      if (entry.cFileName[0] >= '1' && entry.cFileName[0] <= '9' &&
+          HostFile(dir + "\\comm").rfind("wineserver", 0) == 0)
         found = dir + "\\stat";
     } while (found.empty() && FindNextFileA(find, &entry));
     FindClose(find);
@@ -300,7 +307,8 @@ double WineserverSeconds() {
   const std::size_t close = text.rfind(')');  // after the command's name, which may hold spaces
   unsigned long long user = 0, system = 0;
   if (close == std::string::npos ||
-      std::sscanf(text.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+      std::sscanf(text.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
+          2)
     return -1;
   return static_cast<double>(user + system) / 100.0;
 }
@@ -599,23 +607,15 @@ void WriterRows() {
 // through a second), against `floor` timed just before it.
 Figure MeasureEvaluations(const std::function<void()>& floor, int samples) {
   auto flag = Export<int32_t(int32_t)>("P_GetProtectFlag");
-  std::vector<double> ops, floors, ratios;
+  Samples s;
   for (int i = 0; i < samples; ++i) {
-    Sleep(1001);
+    Sleep(1050);  // past the throttle, whatever the tick count's granularity
     const double f = PerCall(floor, 1);
     const double start = Now();
     flag(1);
-    const double o = Now() - start;
-    ops.push_back(o);
-    floors.push_back(f);
-    ratios.push_back(o / f);
+    s.Add(Now() - start, f);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {median(ops), median(floors), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-          *std::max_element(ratios.begin(), ratios.end())};
+  return s.Summary();
 }
 
 // The sweeps over live registered processes, against the old way of a sweep
@@ -644,7 +644,7 @@ void SweepRows(IdleProcesses& idle, const std::function<void()>& round_trip) {
     const double q_start = Now();
     sweep();
     const double q = Now() - q_start;
-    Sleep(1001);
+    Sleep(1050);  // past the throttle, whatever the tick count's granularity
     const double p_start = Now();
     Export<int32_t(int32_t)>("P_GetProtectFlag")(1);
     const double pq = Now() - p_start;
@@ -793,6 +793,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2], argv[3]);
   const bool hosts_only = argc == 2 && std::strcmp(argv[1], "--hosts") == 0;
   const bool load_only = argc == 2 && std::strcmp(argv[1], "--loads") == 0;
+  const bool cached_only = argc == 2 && std::strcmp(argv[1], "--cached") == 0;
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return std::printf("Dravolin.dll not found\n"), 2;
   Export<MainSegment*()>("Q_GetShareData")();
@@ -800,6 +801,7 @@ int main(int argc, char** argv) {
               static_cast<int>(sizeof(void*) * 8), kBatches);
   std::printf("%-52s %11s %11s  %-22s %9s\n", "row", "export", "floor", "floor is", "ratio");
   if (load_only) return LoadRows(), 0;
+  if (cached_only) return CachedFlagRows(), 0;
   IdleProcesses idle;
   if (!hosts_only) {
     CachedFlagRows();

@@ -24,6 +24,9 @@
 #ifndef DRAVOLIN_H
 #define DRAVOLIN_H
 
+#include "dravolin/language.h"
+#if DRAVOLIN_LANGUAGE_OK
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -284,5 +287,7 @@ static inline size_t DravolinCopyFieldText(char* out, const char* field, size_t 
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* DRAVOLIN_LANGUAGE_OK */
 
 #endif /* DRAVOLIN_H */

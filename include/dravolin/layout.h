@@ -12,6 +12,9 @@
 #ifndef DRAVOLIN_LAYOUT_H
 #define DRAVOLIN_LAYOUT_H
 
+#include "dravolin/language.h"
+#if DRAVOLIN_LANGUAGE_OK
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -290,5 +293,7 @@ DRAVOLIN_AT(ManagerRequest, Trailer, 1820);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* DRAVOLIN_LANGUAGE_OK */
 
 #endif /* DRAVOLIN_LAYOUT_H */

@@ -6,6 +6,9 @@
 #ifndef DRAVOLIN_NAMES_H
 #define DRAVOLIN_NAMES_H
 
+#include "dravolin/language.h"
+#if DRAVOLIN_LANGUAGE_OK
+
 /* The four shared sections, in the global namespace of kernel objects. */
 #define DRAVOLIN_MAIN_SECTION_NAME "Q_DRAVOLIN_SHARED_MEM@120"
 #define DRAVOLIN_EXCEPT_SECTION_NAME "Q_DRAVOLIN_SHARED_EX_MEM@120"
@@ -39,5 +42,7 @@
 #define DRAVOLIN_PERSISTED_ROOT "HKEY_LOCAL_MACHINE"
 #define DRAVOLIN_PERSISTED_KEY "Software\\Halvex\\Vantaline"
 #define DRAVOLIN_PERSISTED_VALUE "QDependExcute"
+
+#endif /* DRAVOLIN_LANGUAGE_OK */
 
 #endif /* DRAVOLIN_NAMES_H */

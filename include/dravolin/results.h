@@ -13,6 +13,9 @@
 #ifndef DRAVOLIN_RESULTS_H
 #define DRAVOLIN_RESULTS_H
 
+#include "dravolin/language.h"
+#if DRAVOLIN_LANGUAGE_OK
+
 /* The statuses, each with its value and its meaning:
  * X(name, value, meaning). The comment of each says who answers it. */
 #define DRAVOLIN_STATUS_LIST(X)                                                                                    \
@@ -37,12 +40,12 @@
   X(DRAVOLIN_NULL_WINDOW, 100, "a null window handle")                                                             \
   /* AddDependHwnd: all 100 entries hold windows that still exist. */                                              \
   X(DRAVOLIN_WINDOW_TABLE_FULL, 105, "the window table is full: 100 existing windows")                             \
-  /* The manager channel (option 1012, when the registry cannot be used). The library: no reply was accepted (no  \
+  /* The manager channel (option 1012, when the registry cannot be used). The library: no reply was accepted (no   \
    * manager answered, the server was not the manager, or the reply was malformed or longer than the message). */  \
   X(DRAVOLIN_MANAGER_NO_ANSWER, 50, "no answer from the manager")                                                  \
   /* The library: no manager is installed beside it; nothing was sent. */                                          \
   X(DRAVOLIN_MANAGER_NOT_INSTALLED, 1004, "no manager is installed beside the library; nothing was sent")          \
-  /* The registry key could not be opened or created with full access. */                                         \
+  /* The registry key could not be opened or created with full access. */                                          \
   X(DRAVOLIN_MANAGER_KEY_UNAVAILABLE, 1005, "the key could not be opened or created with full access")             \
   /* The registry value could not be written. */                                                                   \
   X(DRAVOLIN_MANAGER_VALUE_NOT_WRITTEN, 1006, "the value could not be written")                                    \
@@ -57,12 +60,12 @@
 
 /* Answers that are not statuses, and share their values with statuses:
  * X(name, value, meaning). */
-#define DRAVOLIN_ANSWER_LIST(X)                                                                \
-  /* The five list tests (IsExceptProcess, ...): an entry occurs in the name. */               \
-  X(DRAVOLIN_LISTED, 0, "listed: an entry occurs in the name")                                 \
+#define DRAVOLIN_ANSWER_LIST(X)                                                                 \
+  /* The five list tests (IsExceptProcess, ...): an entry occurs in the name. */                \
+  X(DRAVOLIN_LISTED, 0, "listed: an entry occurs in the name")                                  \
   /* The five list tests: no entry occurs in the name, or the section could not be attached. */ \
-  X(DRAVOLIN_NOT_LISTED, 1, "not listed")                                                      \
-  /* DelDepend: the process keeps other keys and stays registered. */                          \
+  X(DRAVOLIN_NOT_LISTED, 1, "not listed")                                                       \
+  /* DelDepend: the process keeps other keys and stays registered. */                           \
   X(DRAVOLIN_STILL_REGISTERED, 1, "still registered: other keys remain")
 
 #define DRAVOLIN_RESULT_ENUMERATOR(name, value, meaning) name = (value),
@@ -90,5 +93,7 @@ static inline
       return "unknown status";
   }
 }
+
+#endif /* DRAVOLIN_LANGUAGE_OK */
 
 #endif /* DRAVOLIN_RESULTS_H */

@@ -1,8 +1,10 @@
 #include "document/qmv_settings.h"
 
+#include <cstring>
+
+#include "common/untrusted_fields.h"
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -32,6 +34,12 @@ std::int32_t SetPolicyText(LibraryState& state, char (QmvPolicy::*field)[N], con
 
 }  // namespace
 
+PolicyField FindPolicy(const QmvSegment& qmv, std::int32_t code) {
+  if (code == kPolicyText1000) return {qmv.Policy.Policy1000, sizeof qmv.Policy.Policy1000, nullptr};
+  if (code == kPolicyText1002) return {qmv.Policy.Policy1002, sizeof qmv.Policy.Policy1002, nullptr};
+  return {nullptr, 0, ValuePolicy(qmv, code)};
+}
+
 std::int32_t SetQmvConfigPath(LibraryState& state, const char* path) {
   return WriteTextField<QmvSegment>(
       state, path, DRAVOLIN_FAILED, [](QmvSegment & q) -> auto& { return q.QmvConfigPath; });
@@ -50,25 +58,23 @@ std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t v
   if (code == kPolicyText1000) return SetPolicyText(state, &QmvPolicy::Policy1000, text, DRAVOLIN_POLICY_1000_TOO_LONG);
   if (code == kPolicyText1002) return SetPolicyText(state, &QmvPolicy::Policy1002, text, DRAVOLIN_POLICY_1002_TOO_LONG);
   if (ValuePolicy(*qmv, code) != nullptr)
-    StoreWithoutLock(qmv, [code](QmvSegment& q) -> std::int32_t& { return *ValuePolicy(q, code); }, value);
+    StoreWithoutLock(
+        qmv, [code](QmvSegment& q) -> std::int32_t& { return *ValuePolicy(q, code); }, value);
   return DRAVOLIN_OK;
 }
 
 std::int32_t GetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t* value, char* text) {
   const SectionView<QmvSegment> qmv(state);
   if (!qmv) return DRAVOLIN_FAILED;
-  if (code == kPolicyText1000 || code == kPolicyText1002) {
+  const PolicyField field = FindPolicy(*qmv, code);
+  if (field.text != nullptr) {
     if (text == nullptr) return DRAVOLIN_FAILED;
-    if (code == kPolicyText1000) {
-      CopyTextOut(text, qmv->Policy.Policy1000);
-    } else {
-      CopyTextOut(text, qmv->Policy.Policy1002);
-    }
-    return DRAVOLIN_OK;
-  }
-  if (const std::int32_t* slot = ValuePolicy(*qmv, code)) {
+    const std::size_t n = BoundedLength(field.text, field.width - 1);
+    std::memcpy(text, field.text, n);
+    text[n] = '\0';
+  } else if (field.value != nullptr) {
     if (value == nullptr) return DRAVOLIN_FAILED;
-    *value = Load(*slot);
+    *value = Load(*field.value);
   }
   return DRAVOLIN_OK;
 }

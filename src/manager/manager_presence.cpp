@@ -26,7 +26,7 @@ std::string DirectoryOfPath(const std::string& path) {
 bool Is64BitWindows(FileOs& os) { return os.NativeProcessorArchitecture() == kProcessorArchitectureAmd64; }
 
 std::string LibraryDirectory(ProcessOs& os) {
-  char path[2048];
+  char path[kModulePathCapacity];
   // A cut path would name another directory.
   if (os.ModulePath(Module::kLibrary, path, sizeof path) != PathLookup::kWhole) return {};
   return DirectoryOfPath(path);

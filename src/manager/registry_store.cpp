@@ -7,19 +7,9 @@
 namespace dravolin {
 namespace {
 
-constexpr std::uint32_t kRegDword = 4;  // REG_DWORD
-constexpr std::uint32_t kRegSz = 1;     // REG_SZ
-std::uint32_t AccessMask(KeyAccess access) {
-  switch (access) {
-    case KeyAccess::kRead:
-      return 0x20019;  // KEY_READ
-    case KeyAccess::kWrite:
-      return 0x20006;  // KEY_WRITE
-    case KeyAccess::kFull:
-      return 0xF003F;  // KEY_ALL_ACCESS
-  }
-  return 0;
-}
+constexpr std::uint32_t kRegDword = 4;            // REG_DWORD
+constexpr std::uint32_t kRegSz = 1;               // REG_SZ
+constexpr std::uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS: every step reads and writes
 
 struct RootName {
   const char* name;
@@ -48,11 +38,10 @@ void CRegistryKey::SetRoot(const char* root_name) {
   }
 }
 
-bool CRegistryKey::OpenKey(const char* key_path, KeyAccess access) {
+bool CRegistryKey::OpenKey(const char* key_path) {
   if (root_ == 0) return false;
-  const std::uint32_t mask = AccessMask(access);
   RegKey key = 0;
-  if (os_.OpenRegKey(root_, key_path, mask, &key) == 0) {
+  if (os_.OpenRegKey(root_, key_path, kKeyAllAccess, &key) == 0) {
     key_ = OwnKey(os_, key);
     return true;
   }
@@ -60,7 +49,7 @@ bool CRegistryKey::OpenKey(const char* key_path, KeyAccess access) {
   RegKey created = 0;
   if (os_.CreateRegKey(root_, key_path, &created) != 0) return false;
   OwnKey(os_, created).reset();  // the key exists now; it is used through a second open
-  if (os_.OpenRegKey(root_, key_path, mask, &key) != 0) return false;
+  if (os_.OpenRegKey(root_, key_path, kKeyAllAccess, &key) != 0) return false;
   key_ = OwnKey(os_, key);
   return true;
 }
@@ -97,7 +86,7 @@ std::int32_t StoreValueInRegistry(RegistryOs& os, const char* root_name, const c
                                   std::int32_t value, const char* text, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);
-  if (!key.OpenKey(key_path, KeyAccess::kFull)) return kKeyUnavailable;
+  if (!key.OpenKey(key_path)) return kKeyUnavailable;
   bool written = false;
   if (value_kind == kValueKindDword) {
     written = key.WriteDword(value_name, value);
@@ -113,7 +102,7 @@ std::int32_t LoadValueFromRegistry(RegistryOs& os, const char* root_name, const 
                                    std::int32_t* int_out, char* text_out, std::int32_t value_kind) {
   CRegistryKey key(os);
   key.SetRoot(root_name);
-  if (!key.OpenKey(key_path, KeyAccess::kFull)) return kKeyUnavailable;
+  if (!key.OpenKey(key_path)) return kKeyUnavailable;
   if (value_kind == kValueKindDword) {
     const std::int32_t value = key.ReadDword(value_name);
     if (int_out != nullptr) *int_out = value;

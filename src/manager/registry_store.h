@@ -23,9 +23,6 @@ constexpr std::int32_t kUnknownValueKind = DRAVOLIN_MANAGER_UNKNOWN_VALUE_KIND;
 // A text value: the text cut to 255 bytes, its zero, zero padding to 256.
 constexpr std::uint32_t kTextValueBytes = 256;
 
-// The access a key is opened with.
-enum class KeyAccess { kRead, kWrite, kFull };
-
 class CRegistryKey {
  public:
   explicit CRegistryKey(RegistryOs& os) : os_(os) {}
@@ -33,9 +30,9 @@ class CRegistryKey {
   // Chooses the predefined root by its exact, case-sensitive name; an
   // unknown name leaves no root, so every open fails.
   void SetRoot(const char* root_name);
-  // Opens the key with the access asked for; when it does not exist,
-  // creates it (asking for no rights) and opens it again.
-  bool OpenKey(const char* key_path, KeyAccess access);
+  // Opens the key with full access; when it does not exist, creates it
+  // (asking for no rights) and opens it again.
+  bool OpenKey(const char* key_path);
 
   bool WriteDword(const char* value_name, std::int32_t value);
   std::int32_t ReadDword(const char* value_name);  // -1 when missing

@@ -14,6 +14,11 @@ enum class Module { kExecutable, kLibrary };
 // buffer (its first capacity - 1 characters, terminated), or nothing.
 enum class PathLookup { kWhole, kCut, kNone };
 
+// The buffer of a module's path, the host executable's and this library's:
+// the system gives at most kModulePathCapacity - 1 characters of a longer
+// path, cut from the end.
+constexpr std::size_t kModulePathCapacity = 2048;
+
 class ProcessOs {
  public:
   // Opens the process for a zero-time wait: running, exited, no such

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "common/liveness.h"
-#include "dravolin/results.h"
-#include "lists/name_lists.h"
 #include "common/slot_search.h"
 #include "common/throttle.h"
+#include "dravolin/results.h"
+#include "lists/name_lists.h"
 #include "sections/section_writer.h"
 #include "windows/depend_windows.h"
 #include "windows/window_scan.h"
@@ -63,7 +63,7 @@ std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key)
   const SectionWriter<MainSegment> main(view);
   if (!main) return DRAVOLIN_FAILED;
   if (pid == 0) return DRAVOLIN_OK;
-  Register(*main, pid, key == 0 ? 1 : key);
+  Register(*main, pid, StoredKey(key));
   if (Load(main->DefaultProtect) != 0) RecordMainWindow(*main, window, pid, DRAVOLIN_WINDOW_KIND_MAIN_WINDOW);
   return DRAVOLIN_OK;
 }
@@ -121,15 +121,15 @@ ProtectDecision Decide(LibraryState& state, const SectionView<MainSegment>& main
 
 }  // namespace
 
-bool CutAsOwnPath(const char* path, char (&own)[kOwnModulePathCapacity]) {
-  const std::size_t length = BoundedLength(path, kOwnModulePathCapacity - 1);
+bool CutAsOwnPath(const char* path, char (&own)[kModulePathCapacity]) {
+  const std::size_t length = BoundedLength(path, kModulePathCapacity - 1);
   std::memcpy(own, path, length);
   own[length] = '\0';
   return path[length] != '\0';
 }
 
 ProtectDecision DecideProtectFlag(LibraryState& state, const char* path) {
-  char own[kOwnModulePathCapacity];
+  char own[kModulePathCapacity];
   CutAsOwnPath(path, own);
   const SectionView<MainSegment> main(state);
   return Decide(state, main, own);

@@ -20,6 +20,8 @@ namespace dravolin {
 // the section or its lock is unavailable. A new id with all slots taken, a
 // new key with the row full, and id 0 change nothing and still answer OK.
 std::int32_t AddDepend(LibraryState& state, std::uint32_t pid, std::int32_t key);
+// The key a registration stores for `key`: 0 stands for 1.
+constexpr std::int32_t StoredKey(std::int32_t key) { return key == 0 ? 1 : key; }
 // What DelDepend found after its removal: the id is not registered (its
 // windows were removed), it stays registered with other keys, or nothing
 // was done (the section or its lock is unavailable). The export answers
@@ -48,7 +50,7 @@ ProtectDecision DecideProtectFlag(LibraryState& state, const char* path);
 
 // The executable path a process started at `path` holds as its own, and so
 // tests against the lists: cut as the system cuts it. True when it was cut.
-bool CutAsOwnPath(const char* path, char (&own)[kOwnModulePathCapacity]);
+bool CutAsOwnPath(const char* path, char (&own)[kModulePathCapacity]);
 
 // 1 when this process is to be protected; at most one evaluation a second.
 // Almost every call answers from the cache, so its clock is a parameter:

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "common/untrusted_fields.h"
 #include "dravolin/names.h"
 #include "dravolin/results.h"
 #include "sections/integrity.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {
@@ -41,23 +41,43 @@ void LibraryState::LeaveLast() {
   UnmapMainIfUnused();
 }
 
+// A section's mapping handle and its view, and whether this call made it.
+struct LibraryState::Mapped {
+  UniqueOsHandle mapping;
+  UniqueView view;
+  bool created = false;
+};
+
+LibraryState::Mapped LibraryState::OpenMapped(SectionIndex index) {
+  const SectionInfo& info = kSectionTable[index];
+  SectionOs& os = os_.sections;
+  Mapped m{OwnHandle(os, os.OpenSection(info.name)), {}, false};
+  if (m.mapping) m.view = OwnView(os, os.MapSection(m.mapping.get(), info.size));
+  return m;
+}
+
+// A peer may have created the section since our open: its contents are
+// then live and kept.
+LibraryState::Mapped LibraryState::CreateMapped(SectionIndex index) {
+  const SectionInfo& info = kSectionTable[index];
+  SectionOs& os = os_.sections;
+  bool existed = false;
+  Mapped m{OwnHandle(os, os.CreateSection(info.name, info.size, &existed)), {}, false};
+  if (m.mapping) m.view = OwnView(os, os.MapSection(m.mapping.get(), info.size));
+  m.created = m.view && !existed;
+  return m;
+}
+
 // Open first, create second: a section made by any process is shared by all
 // that attach later. The system zero-fills a new section, and nothing here
 // ever zero-fills one that another process may already hold.
 void* LibraryState::AttachSection(SectionIndex index) {
   if (void* view = sections_[index].view.load(std::memory_order_relaxed)) return view;
   if (index == kMainSection) return AttachMainSection();
-  const SectionInfo& info = kSectionTable[index];
-  SectionOs& os = os_.sections;
-  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(info.name));
-  if (!mapping) {
-    bool existed = false;  // a peer may have created it since our open: its contents are kept
-    mapping = OwnHandle(os, os.CreateSection(info.name, info.size, &existed));
-  }
-  UniqueView view;
-  if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
-  if (!view) return nullptr;
-  Publish(index, std::move(mapping), std::move(view));
+  Mapped m = OpenMapped(index);
+  if (!m.mapping) m = CreateMapped(index);
+  if (!m.view) return nullptr;
+  Publish(index, std::move(m.mapping), std::move(m.view));
   return sections_[index].view.load(std::memory_order_relaxed);
 }
 
@@ -74,43 +94,37 @@ void* LibraryState::AttachSection(SectionIndex index) {
 // name taken by another object) a DefaultProtect of 0 is taken for "not yet
 // made", as it may be, and only waited for.
 void* LibraryState::AttachMainSection() {
-  const SectionInfo& info = kSectionTable[kMainSection];
   SectionOs& os = os_.sections;
   UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME));
-  const auto store_made = [&](const UniqueView& view) {
-    return ready ? os.IsEventSet(ready.get()) : Load(static_cast<const MainSegment*>(view.get())->DefaultProtect) != 0;
-  };
-
-  UniqueOsHandle mapping = OwnHandle(os, os.OpenSection(info.name));
-  UniqueView view;
-  if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
+  Mapped m = OpenMapped(kMainSection);
+  const bool store_made = m.view && (ready ? os.IsEventSet(ready.get())
+                                           : Load(static_cast<const MainSegment*>(m.view.get())->DefaultProtect) != 0);
   OsHandle lock = 0;
   LockWait wait = LockWait::kFailed;
-  if (!view || !store_made(view)) {
+  if (!store_made) {
     lock = WriterLockHandle(kMainSection);
     if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
   }
-  bool created = false;
-  if (!view) {
-    bool existed = false;
-    mapping = OwnHandle(os, os.CreateSection(info.name, info.size, &existed));
-    if (mapping) view = OwnView(os, os.MapSection(mapping.get(), info.size));
-    created = view && !existed;
-  }
+  if (!m.view) m = CreateMapped(kMainSection);
   const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
-  if (view) {
-    auto& main = *static_cast<MainSegment*>(view.get());
-    if (wait == LockWait::kAbandoned) MendSection(main);
-    if (created || (locked && ready && !os.IsEventSet(ready.get()))) {
-      Store(main.DefaultProtect, 1);
-      if (ready) os.SetEvent(ready.get());
-    }
-  }
+  if (m.view) FirstAttachStore(*static_cast<MainSegment*>(m.view.get()), m.created, wait, ready.get());
   if (locked) os.ReleaseMutex(lock);
-  if (!view) return nullptr;
+  if (!m.view) return nullptr;
   main_ready_ = std::move(ready);
-  Publish(kMainSection, std::move(mapping), std::move(view));
+  Publish(kMainSection, std::move(m.mapping), std::move(m.view));
   return sections_[kMainSection].view.load(std::memory_order_relaxed);
+}
+
+// Under the writer lock when `wait` had it: a section whose holder died is
+// mended first; the creator, or the first holder of the lock to find the
+// ready event unset, makes the initial store and sets the event.
+void LibraryState::FirstAttachStore(MainSegment& main, bool created, LockWait wait, OsHandle ready) {
+  SectionOs& os = os_.sections;
+  if (wait == LockWait::kAbandoned) MendSection(main);
+  const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  if (!created && !(locked && ready != 0 && !os.IsEventSet(ready))) return;
+  Store(main.DefaultProtect, 1);
+  if (ready != 0) os.SetEvent(ready);
 }
 
 void LibraryState::Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view) {

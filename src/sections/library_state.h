@@ -12,18 +12,14 @@
 
 #include "common/ansi_case.h"
 #include "common/process_watch.h"
+#include "common/throttle.h"
 #include "platform/platform.h"
 #include "platform/unique_handle.h"
-#include "common/throttle.h"
 #include "sections/section_traits.h"
 
 namespace dravolin {
 
 enum class ViewMode { kAttach, kHeldOnly };
-
-// The buffer of the host executable's own path: the system hands a process
-// at most kOwnModulePathCapacity - 1 characters of it, cut from the end.
-constexpr std::size_t kOwnModulePathCapacity = 2048;
 
 class LibraryState {
  public:
@@ -119,8 +115,12 @@ class LibraryState {
   void* EnterSlow(SectionIndex index, ViewMode mode);
   void LeaveLast();
   // Under attach_mutex_:
+  struct Mapped;
+  Mapped OpenMapped(SectionIndex index);
+  Mapped CreateMapped(SectionIndex index);
   void* AttachSection(SectionIndex index);
   void* AttachMainSection();
+  void FirstAttachStore(MainSegment& main, bool created, LockWait wait, OsHandle ready);
   OsHandle WriterLockHandle(SectionIndex index);
   void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
   std::int32_t UnmapMainIfUnused();  // under attach_mutex_
@@ -135,7 +135,7 @@ class LibraryState {
   UniqueOsHandle main_ready_;
   AttachedSection sections_[kSectionCount];
   std::atomic<std::uint32_t> main_use_{0};
-  char own_module_path_[kOwnModulePathCapacity] = {};
+  char own_module_path_[kModulePathCapacity] = {};
   std::atomic<bool> own_module_path_ready_{false};
 };
 

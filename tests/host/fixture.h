@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dravolin/results.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 #include "sections/library_state.h"
 
 namespace dravolin::testing {

@@ -24,18 +24,18 @@ TEST(Answers, AdminLogRecordsOfProcessIdZeroOrLessAreMatchedByTheirKey) {
   auto set = [&](int32_t pid, const char* name, const char* code, const char* text) {
     return api.SetQAdminLog(pid, 4, "s", "m", name, "n", code, text, nullptr);
   };
-  ASSERT_EQ(set(self, "other", "x", "mine"), 0);  // record 49
-  ASSERT_EQ(set(-3, "key", "code", "first"), 0);
+  ASSERT_EQ(set(self, "other", "x", "mine"), DRAVOLIN_OK);  // record 49
+  ASSERT_EQ(set(-3, "key", "code", "first"), DRAVOLIN_OK);
   ASSERT_EQ(records[48].LogPid, -3);
-  ASSERT_EQ(api.DelQAdminLog(self, 0, nullptr, nullptr), 0);  // 49 free, above it
-  ASSERT_EQ(set(-3, "KEY", "CODE", "second"), 0);
+  ASSERT_EQ(api.DelQAdminLog(self, 0, nullptr, nullptr), DRAVOLIN_OK);  // 49 free, above it
+  ASSERT_EQ(set(-3, "KEY", "CODE", "second"), DRAVOLIN_OK);
   EXPECT_STREQ(records[48].LogLongText, "second") << "replaced in place";
   EXPECT_EQ(records[49].LogKeyNumber, 0) << "no second copy";
-  ASSERT_EQ(api.DelQAdminLog(-3, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(api.DelQAdminLog(-3, 0, nullptr, nullptr), DRAVOLIN_OK);
   EXPECT_EQ(records[48].LogKeyNumber, 0) << "removed with its process id";
-  ASSERT_EQ(set(-3, "key", "code", "third"), 0);
+  ASSERT_EQ(set(-3, "key", "code", "third"), DRAVOLIN_OK);
   ASSERT_EQ(records[49].LogPid, -3);
-  ASSERT_EQ(api.DelQAdminLog(-1, 4, "key", "code"), 0);
+  ASSERT_EQ(api.DelQAdminLog(-1, 4, "key", "code"), DRAVOLIN_OK);
   EXPECT_EQ(records[49].LogKeyNumber, 0) << "removed by its text key";
 }
 

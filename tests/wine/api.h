@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "dravolin/dravolin.h"
 #include "exports/attach_all.h"
@@ -43,7 +45,7 @@ class NamedView {
 
  private:
   dravolin::win32::UniqueHandle mapping_;
-  dravolin::win32::UniqueView view_;
+  dravolin::win32::UniqueMappedView view_;
 };
 
 // The four sections through views of their own.
@@ -54,6 +56,15 @@ struct Views {
   NamedView<QmvSegment> qmv{DRAVOLIN_QMV_SECTION_NAME};
   NamedView<AdminLogSegment> log{DRAVOLIN_ADMINLOG_SECTION_NAME};
   bool ok() const { return main && except && qmv && log; }
+  // Every byte of the four sections, in index order.
+  std::vector<unsigned char> Snapshot() const {
+    std::vector<unsigned char> all;
+    for (const auto& [bytes, size] :
+         {std::make_pair(main.bytes(), sizeof(MainSegment)), std::make_pair(except.bytes(), sizeof(ExceptSegment)),
+          std::make_pair(qmv.bytes(), sizeof(QmvSegment)), std::make_pair(log.bytes(), sizeof(AdminLogSegment))})
+      all.insert(all.end(), bytes, bytes + size);
+    return all;
+  }
   void ZeroAll() {
     std::memset(main.get(), 0, sizeof(MainSegment));
     std::memset(except.get(), 0, sizeof(ExceptSegment));

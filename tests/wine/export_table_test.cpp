@@ -38,9 +38,15 @@ struct Row {
   std::function<Outcome(Fixture&)> run;
 };
 
-#define CHECK_OR(cond, what)  \
-  do {                        \
-    if (!(cond)) return what; \
+// Every failed check of a row is reported, not only the first: a row goes
+// on after one, and the test prints them all.
+std::vector<std::string>& FailedChecks() {
+  static std::vector<std::string> failed;
+  return failed;
+}
+#define CHECK_OR(cond, what)                        \
+  do {                                              \
+    if (!(cond)) FailedChecks().emplace_back(what); \
   } while (0)
 
 // A text of n characters that names its row, so that no two fields hold
@@ -588,12 +594,19 @@ std::vector<Row> AllRows() {
   return rows;
 }
 
-// Every export has a row, each under its own name.
+// Every export has a row, each under its own name; and every row is of an
+// export: its name is the export's, or the export's and a code.
 TEST(ExportTable, EveryExportHasARow) {
   std::vector<std::string> names;
   for (const Row& row : AllRows()) names.emplace_back(row.name);
   for (const char* name : kDravolinExportNames)
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << ": one row per export";
+  for (const std::string& row : names) {
+    const bool known =
+        std::any_of(std::begin(kDravolinExportNames), std::end(kDravolinExportNames),
+                    [&](const char* name) { return row == name || row.rfind(std::string(name) + "_", 0) == 0; });
+    EXPECT_TRUE(known) << row << ": a row of no export";
+  }
 }
 
 class ExportTableRow : public ::testing::TestWithParam<Row> {};
@@ -602,7 +615,10 @@ TEST_P(ExportTableRow, ChangesItsFieldsAndNoNeighbour) {
   Fixture f;
   ASSERT_TRUE(f.views.ok());
   f.views.ZeroAll();
-  EXPECT_EQ(GetParam().run(f), "");
+  FailedChecks().clear();
+  std::string failed = GetParam().run(f);
+  for (const std::string& check : FailedChecks()) failed += (failed.empty() ? "" : "; ") + check;
+  EXPECT_EQ(failed, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportTable, ExportTableRow, ::testing::ValuesIn(AllRows()),

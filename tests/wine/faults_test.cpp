@@ -22,14 +22,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // Every byte of the four sections, through views of the test's own.
-Bytes Snapshot(const Views& v) {
-  Bytes all;
-  for (const auto& [bytes, size] :
-       {std::make_pair(v.main.bytes(), sizeof(MainSegment)), std::make_pair(v.except.bytes(), sizeof(ExceptSegment)),
-        std::make_pair(v.qmv.bytes(), sizeof(QmvSegment)), std::make_pair(v.log.bytes(), sizeof(AdminLogSegment))})
-    all.insert(all.end(), bytes, bytes + size);
-  return all;
-}
+Bytes Snapshot(const Views& v) { return v.Snapshot(); }
 
 // Tables that hold something for each writer to work on: a registration of
 // an ended process, a list entry, a window, a log record of an ended process.
@@ -128,13 +121,13 @@ TEST(HungHolder, EveryWriterFailsWithinItsWaitAndChangesNothingWhileReadersAnswe
   int32_t value = 0;
   const auto readers_start = std::chrono::steady_clock::now();
   EXPECT_EQ(api.Q_GetPiece(), 0);
-  EXPECT_EQ(api.GetDomain(text), 0);
-  EXPECT_EQ(api.GetImagePath(text), 0);
-  EXPECT_EQ(api.Q_GetClipBoardOwner(text), 0);
-  EXPECT_EQ(api.QMVGetConfigFilePath(text), 0);
-  EXPECT_EQ(api.QMVGetPolicy(1005, &value, text), 0);
-  EXPECT_EQ(api.IsInjectExceptProcess("C:\\inject.exe"), 0);
-  EXPECT_EQ(api.QMVIsDocumentName("D:\\doc.docx"), 0);
+  EXPECT_EQ(api.GetDomain(text), DRAVOLIN_OK);
+  EXPECT_EQ(api.GetImagePath(text), DRAVOLIN_OK);
+  EXPECT_EQ(api.Q_GetClipBoardOwner(text), DRAVOLIN_OK);
+  EXPECT_EQ(api.QMVGetConfigFilePath(text), DRAVOLIN_OK);
+  EXPECT_EQ(api.QMVGetPolicy(1005, &value, text), DRAVOLIN_OK);
+  EXPECT_EQ(api.IsInjectExceptProcess("C:\\inject.exe"), DRAVOLIN_LISTED);
+  EXPECT_EQ(api.QMVIsDocumentName("D:\\doc.docx"), DRAVOLIN_LISTED);
   EXPECT_EQ(api.Q_GetProtectCount(), 1);
   EXPECT_EQ(api.P_GetProtectFlag(0), 1);
   EXPECT_EQ(api.Q_GetProtect(1005), 0);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "dravolin/results.h"
 #include "harness.h"
 
 namespace wine_test {
@@ -34,7 +35,7 @@ void ExpectMatchRuleFollowsTheCodePage(UINT code_page) {
       {"a", "\x83\x41", 0, 1},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(InsertExceptProcess(c.entry), 0);
+    ASSERT_EQ(InsertExceptProcess(c.entry), DRAVOLIN_OK);
     EXPECT_EQ(IsExceptProcess(c.name), code_page == 932 ? c.japanese : c.western)
         << "entry " << c.entry << " name " << c.name;
     EarseExceptProcess(c.entry);
@@ -50,14 +51,14 @@ TEST(Lists, SecondProcessReadsListsAndPolicyWrittenByTheFirst) {
   DRV(dll, QMVInsertProtectDocumentName, NameFn);
   DRV(dll, QMVSetPolicy, SetPolicyFn);
   DRV(dll, IsClipboardExceptProcess, NameFn);
-  ASSERT_EQ(InsertInjectExceptProcess("Injected.exe"), 0);
-  ASSERT_EQ(QMVInsertProtectDocumentName("secret.docx"), 0);
-  ASSERT_EQ(QMVSetPolicy(1005, -7, nullptr), 0);
+  ASSERT_EQ(InsertInjectExceptProcess("Injected.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(QMVInsertProtectDocumentName("secret.docx"), DRAVOLIN_OK);
+  ASSERT_EQ(QMVSetPolicy(1005, -7, nullptr), DRAVOLIN_OK);
   Child child(
       "listed inject C:\\x\\injected.exe unlisted inject other.exe listed qmvdoc D:\\SECRET.DOCX "
       "policy 1005 -7 insert clipboard Clip.exe");
   ASSERT_EQ(child.Wait(), 0);
-  EXPECT_EQ(IsClipboardExceptProcess("c:\\clip.exe"), 0);
+  EXPECT_EQ(IsClipboardExceptProcess("c:\\clip.exe"), DRAVOLIN_LISTED);
 }
 
 TEST(Lists, EndedChildIsDroppedAndRunningChildKept) {
@@ -68,7 +69,7 @@ TEST(Lists, EndedChildIsDroppedAndRunningChildKept) {
   QMVIsProtectProcess("attach");  // hold the sections across the children's lives
   AdminLogRecord* records[50];
   int32_t count = -1;
-  ASSERT_EQ(GetQAdminLog(records, &count), 0);
+  ASSERT_EQ(GetQAdminLog(records, &count), DRAVOLIN_OK);
 
   Event done(EventName("running"));
   Child running("qmv-self log-self 2 wait " + EventName("running"));
@@ -78,7 +79,7 @@ TEST(Lists, EndedChildIsDroppedAndRunningChildKept) {
   }
   Sleep(300);  // let the running child register
   EXPECT_EQ(P_GetProtectFlag(0), 1);
-  ASSERT_EQ(GetQAdminLog(records, &count), 0);
+  ASSERT_EQ(GetQAdminLog(records, &count), DRAVOLIN_OK);
   ASSERT_EQ(count, 1) << "the ended child's record is freed";
   EXPECT_EQ(static_cast<uint32_t>(records[0]->LogPid), running.pid());
   EXPECT_EQ(records[0]->LogKeyNumber, 2);
@@ -89,7 +90,7 @@ TEST(Lists, EndedChildIsDroppedAndRunningChildKept) {
   ASSERT_EQ(running.Wait(), 0);
   Sleep(1100);  // past the throttle
   EXPECT_EQ(P_GetProtectFlag(1), 0) << "mode 1 drops both ended children";
-  ASSERT_EQ(GetQAdminLog(records, &count), 0);
+  ASSERT_EQ(GetQAdminLog(records, &count), DRAVOLIN_OK);
   EXPECT_EQ(count, 0);
 }
 
@@ -106,7 +107,7 @@ TEST(Lists, LiveChildStaysInTheTablesOfAnotherProcess) {
   EXPECT_EQ(P_GetProtectFlag(1), 1) << "a running process is not swept";
   AdminLogRecord* records[50];
   int32_t count = 0;
-  ASSERT_EQ(GetQAdminLog(records, &count), 0);
+  ASSERT_EQ(GetQAdminLog(records, &count), DRAVOLIN_OK);
   EXPECT_EQ(count, 1);
   done.Set();
   EXPECT_EQ(live.Wait(), 0);

@@ -64,7 +64,7 @@ TEST_F(Mixed, WhatThisBitnessWritesTheOtherReads) {
 }
 
 TEST_F(Mixed, HandlesStoredByOneBitnessAreFoundAndRemovedByTheOther) {
-  ASSERT_EQ(api.SetDefaultProtect(0), 0);
+  ASSERT_EQ(api.SetDefaultProtect(0), DRAVOLIN_OK);
   HWND own = NewTestWindow(false);
   // The other bitness records this process's window by its handle...
   Child add("add-hwnd " + Hex(Stored(own)), Bits::kOther);
@@ -72,11 +72,11 @@ TEST_F(Mixed, HandlesStoredByOneBitnessAreFoundAndRemovedByTheOther) {
   ASSERT_EQ(views->main->DependWindowCount, 1);
   EXPECT_EQ(views->main->DependWindowEntries[0].Window, Stored(own));
   EXPECT_EQ(views->main->DependWindowEntries[0].ProcessId, GetCurrentProcessId()) << "its owner, found from there";
-  EXPECT_EQ(api.AddDependHwnd(own), 0);
+  EXPECT_EQ(api.AddDependHwnd(own), DRAVOLIN_OK);
   EXPECT_EQ(views->main->DependWindowCount, 1) << "the same handle, recorded once";
   // ...and removes an entry that this bitness stored.
   HWND second = NewTestWindow(false);
-  ASSERT_EQ(api.AddDependHwnd(second), 0);
+  ASSERT_EQ(api.AddDependHwnd(second), DRAVOLIN_OK);
   Child del("del-hwnd " + Hex(Stored(second)), Bits::kOther);
   ASSERT_EQ(del.Wait(), 0);
   EXPECT_EQ(views->main->DependWindowEntries[1].Kind, 0);
@@ -84,13 +84,13 @@ TEST_F(Mixed, HandlesStoredByOneBitnessAreFoundAndRemovedByTheOther) {
 }
 
 TEST_F(Mixed, AScanInOneBitnessRecordsTheOtherBitnessMainWindow) {
-  ASSERT_EQ(api.SetDefaultProtect(1), 0);
+  ASSERT_EQ(api.SetDefaultProtect(1), DRAVOLIN_OK);
   Event ready(EventName("window.ready"));
   Event done(EventName("window.done"));
   Child owner("windows 1 visible signal " + EventName("window.ready") + " wait " + EventName("window.done"),
               Bits::kOther);
   ASSERT_TRUE(ready.WaitFor());
-  ASSERT_EQ(api.AddDepend(owner.pid(), 1), 0);
+  ASSERT_EQ(api.AddDepend(owner.pid(), 1), DRAVOLIN_OK);
   ASSERT_EQ(views->main->DependWindowCount, 1);
   const DependWindowEntry& e = views->main->DependWindowEntries[0];
   EXPECT_EQ(e.Kind, 6);
@@ -117,7 +117,7 @@ TEST_F(Mixed, WritersOfBothBitnessesShareTheLocks) {
   Child holder("attach hold-locks " + EventName("mixed.held"), Bits::kOther);
   ASSERT_TRUE(held.WaitFor());
   const DWORD start = GetTickCount();
-  EXPECT_EQ(api.SetDomain("blocked"), 1);
+  EXPECT_EQ(api.SetDomain("blocked"), DRAVOLIN_FAILED);
   EXPECT_GE(GetTickCount() - start, 1500U) << "waited for the other bitness's lock";
   EXPECT_EQ(views->main->Domain[0], 0);
 }

@@ -1,6 +1,7 @@
 // Section attachment and the scalar settings across real processes.
 #include <cstring>
 
+#include "dravolin/results.h"
 #include "harness.h"
 
 namespace wine_test {
@@ -17,7 +18,7 @@ TEST(Sections, SecondProcessSeesTheFirstsPieceAndItsAttachResetsNothing) {
   DRV(dll, Q_SetPiece, SetIntFn);
   DRV(dll, Q_GetPiece, IntFn);
   DRV(dll, Q_GetShareData, ShareFn);
-  ASSERT_EQ(Q_SetPiece(4242), 0);
+  ASSERT_EQ(Q_SetPiece(4242), DRAVOLIN_OK);
   Child child("expect-piece 4242 piece -5");
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(Q_GetPiece(), -5);
@@ -82,11 +83,11 @@ TEST(Sections, CloseMemMapOutcomes) {
   DRV(dll, Q_SetPiece, SetIntFn);
   DRV(dll, Q_GetPiece, IntFn);
 
-  EXPECT_EQ(CloseMemMap(), 1) << "never attached";
+  EXPECT_EQ(CloseMemMap(), DRAVOLIN_FAILED) << "never attached";
 
   MainSegment* view = Q_GetShareData();
   view->ProtectCount = 3;
-  EXPECT_EQ(CloseMemMap(), 0) << "kept while protected processes are counted";
+  EXPECT_EQ(CloseMemMap(), DRAVOLIN_OK) << "kept while protected processes are counted";
   EXPECT_EQ(Q_GetShareData(), view);
   view->ProtectCount = 0;
 
@@ -98,7 +99,7 @@ TEST(Sections, CloseMemMapOutcomes) {
   Sleep(500);
   ASSERT_TRUE(UnmapViewOfFile(view));
   ASSERT_EQ(VirtualAlloc(view, DRAVOLIN_MAIN_SECTION_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE), view);
-  EXPECT_EQ(CloseMemMap(), 1) << "unmap failed";
+  EXPECT_EQ(CloseMemMap(), DRAVOLIN_FAILED) << "unmap failed";
   EXPECT_EQ(Q_GetShareData(), view) << "the view is kept";
 
   ASSERT_TRUE(VirtualFree(view, 0, MEM_RELEASE));
@@ -106,7 +107,7 @@ TEST(Sections, CloseMemMapOutcomes) {
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(MapViewOfFileEx(again, FILE_MAP_ALL_ACCESS, 0, 0, DRAVOLIN_MAIN_SECTION_SIZE, view), view);
   CloseHandle(again);
-  EXPECT_EQ(CloseMemMap(), 0) << "released";
+  EXPECT_EQ(CloseMemMap(), DRAVOLIN_OK) << "released";
   EXPECT_EQ(Q_GetPiece(), 77) << "the next export attaches again";
   hold.Set();
   EXPECT_EQ(holder.Wait(), 0);
@@ -124,7 +125,7 @@ TEST(Sections, SectionIsFreshOnceEveryProcessReleasedIt) {
   DRV(dll, SetDefaultProtect, SetIntFn);
   EXPECT_EQ(Q_GetPiece(), 0);
   SetDefaultProtect(0);
-  ASSERT_EQ(CloseMemMap(), 0);
+  ASSERT_EQ(CloseMemMap(), DRAVOLIN_OK);
   EXPECT_EQ(Q_GetShareData()->DefaultProtect, 1) << "re-created with its initial contents";
 }
 
@@ -155,18 +156,18 @@ TEST(Sections, TextSettersAndGettersAcrossProcesses) {
   DRV(dll, GetImagePath, OutFn);
   DRV(dll, Q_SetClipBoardOwner, TextFn);
   DRV(dll, Q_GetClipBoardOwner, OutFn);
-  ASSERT_EQ(SetImagePath("C:\\img\\logo.png"), 0);
+  ASSERT_EQ(SetImagePath("C:\\img\\logo.png"), DRAVOLIN_OK);
   Child child("domain corp.example");
   ASSERT_EQ(child.Wait(), 0);
   char out[4096];
-  ASSERT_EQ(GetDomain(out), 0);
+  ASSERT_EQ(GetDomain(out), DRAVOLIN_OK);
   EXPECT_STREQ(out, "corp.example");
-  ASSERT_EQ(GetImagePath(out), 0);
+  ASSERT_EQ(GetImagePath(out), DRAVOLIN_OK);
   EXPECT_STREQ(out, "C:\\img\\logo.png");
-  EXPECT_EQ(Q_SetClipBoardOwner(std::string(2000, 'x').c_str()), 1) << "over-long text refused";
-  EXPECT_EQ(Q_SetClipBoardOwner(nullptr), 1);
-  EXPECT_EQ(Q_GetClipBoardOwner(nullptr), 1);
-  ASSERT_EQ(Q_GetClipBoardOwner(out), 0);
+  EXPECT_EQ(Q_SetClipBoardOwner(std::string(2000, 'x').c_str()), DRAVOLIN_FAILED) << "over-long text refused";
+  EXPECT_EQ(Q_SetClipBoardOwner(nullptr), DRAVOLIN_FAILED);
+  EXPECT_EQ(Q_GetClipBoardOwner(nullptr), DRAVOLIN_FAILED);
+  ASSERT_EQ(Q_GetClipBoardOwner(out), DRAVOLIN_OK);
   EXPECT_STREQ(out, "");
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "dravolin/results.h"
 #include "harness.h"
 #include "stress_plan.h"
 #include "test_window.h"
@@ -75,8 +76,8 @@ TEST(Windows, ProcessWithoutVisibleWindowsRecordsNothing) {
   Library lib;
   WindowChild none("", "none");
   WindowChild hidden("windows 2 hidden", "hidden");
-  ASSERT_EQ(lib.AddDepend(none.child.pid(), 1), 0);
-  ASSERT_EQ(lib.AddDepend(hidden.child.pid(), 1), 0);
+  ASSERT_EQ(lib.AddDepend(none.child.pid(), 1), DRAVOLIN_OK);
+  ASSERT_EQ(lib.AddDepend(hidden.child.pid(), 1), DRAVOLIN_OK);
   EXPECT_EQ(lib.main->DependWindowCount, 0);
   EXPECT_EQ(lib.Q_GetProtectCount(), 2) << "both registered all the same";
 }
@@ -92,7 +93,7 @@ TEST(Windows, OwnedPopupRecordsItsOwner) {
       break;
     }
   ASSERT_NE(popup, nullptr);
-  ASSERT_EQ(lib.AddDepend(c.child.pid(), 1), 0);
+  ASSERT_EQ(lib.AddDepend(c.child.pid(), 1), DRAVOLIN_OK);
   const auto entries = EntriesOf(lib.main, c.child.pid());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]->Window, Handle32(GetParent(popup)));
@@ -108,7 +109,7 @@ TEST(Windows, OnlyTheFirstOfSeveralVisibleWindowsAndByteExactEntry) {
       first = w;
       break;
     }
-  ASSERT_EQ(lib.AddDepend(c.child.pid(), 4), 0);
+  ASSERT_EQ(lib.AddDepend(c.child.pid(), 4), DRAVOLIN_OK);
   ASSERT_EQ(lib.main->DependWindowCount, 1);
   DependWindowEntry expected{};
   expected.ProcessId = c.child.pid();
@@ -122,12 +123,12 @@ TEST(Windows, KindTwoEntryIsKeptAndDelDependRemovesEveryEntryOfTheProcess) {
   WindowChild c("windows 2 visible", "kinds");
   const auto windows = WindowsOf(c.child.pid());
   ASSERT_GE(windows.size(), 2u);
-  for (HWND w : windows) ASSERT_EQ(lib.AddDependHwnd(w), 0);
-  ASSERT_EQ(lib.AddDepend(c.child.pid(), 1), 0);
+  for (HWND w : windows) ASSERT_EQ(lib.AddDependHwnd(w), DRAVOLIN_OK);
+  ASSERT_EQ(lib.AddDepend(c.child.pid(), 1), DRAVOLIN_OK);
   auto entries = EntriesOf(lib.main, c.child.pid());
   ASSERT_EQ(entries.size(), windows.size()) << "the scan's window was already recorded";
   for (const auto* e : entries) EXPECT_EQ(e->Kind, 2);
-  EXPECT_EQ(lib.DelDepend(c.child.pid(), 1), 0);
+  EXPECT_EQ(lib.DelDepend(c.child.pid(), 1), DRAVOLIN_OK);
   EXPECT_TRUE(EntriesOf(lib.main, c.child.pid()).empty());
 }
 
@@ -149,13 +150,13 @@ TEST(Windows, EveryProcessIdRecordsTheFirstVisibleWindowOfAll) {
   ASSERT_NE(first, nullptr);
   const HWND target = GetParent(first) != nullptr ? GetParent(first) : first;
   HWND hidden = OwnWindow();
-  ASSERT_EQ(lib.AddDependHwnd(hidden), 0);  // an entry of this process's own id, which must stay
-  ASSERT_EQ(lib.AddDepend(kEveryProcess, 3), 0);
+  ASSERT_EQ(lib.AddDependHwnd(hidden), DRAVOLIN_OK);  // an entry of this process's own id, which must stay
+  ASSERT_EQ(lib.AddDepend(kEveryProcess, 3), DRAVOLIN_OK);
   const auto entries = EntriesOf(lib.main, kEveryProcess);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]->Window, Handle32(target));
   EXPECT_EQ(entries[0]->Kind, 6);
-  EXPECT_EQ(lib.DelDepend(kEveryProcess, 0), 0);
+  EXPECT_EQ(lib.DelDepend(kEveryProcess, 0), DRAVOLIN_OK);
   EXPECT_TRUE(EntriesOf(lib.main, kEveryProcess).empty());
   EXPECT_EQ(EntriesOf(lib.main, GetCurrentProcessId()).size(), 1u);
   DestroyWindow(own);
@@ -165,12 +166,12 @@ TEST(Windows, EveryProcessIdRecordsTheFirstVisibleWindowOfAll) {
 TEST(Windows, DestroyedWindowsSlotIsReclaimedAndFullTableAnswers105) {
   Library lib;
   HWND doomed = OwnWindow();
-  ASSERT_EQ(lib.AddDependHwnd(doomed), 0);
+  ASSERT_EQ(lib.AddDependHwnd(doomed), DRAVOLIN_OK);
   DestroyWindow(doomed);
   std::vector<HWND> live;
   for (int i = 0; i < 100; ++i) {
     live.push_back(OwnWindow());
-    ASSERT_EQ(lib.AddDependHwnd(live.back()), 0) << i;
+    ASSERT_EQ(lib.AddDependHwnd(live.back()), DRAVOLIN_OK) << i;
   }
   EXPECT_EQ(lib.main->DependWindowEntries[0].Window, Handle32(live[0])) << "slot 0 reclaimed";
   EXPECT_EQ(lib.main->DependWindowCount, 100);
@@ -192,12 +193,12 @@ TEST(Windows, EndedChildIsCountedUntilTheSweep) {
 
 TEST(Windows, ExceptListedExecutableGetsNoProtection) {
   Library lib;
-  ASSERT_EQ(lib.AddDepend(GetCurrentProcessId(), 1), 0);
+  ASSERT_EQ(lib.AddDepend(GetCurrentProcessId(), 1), DRAVOLIN_OK);
   {
     Child protected_child("protect-flag 1");
     EXPECT_EQ(protected_child.Wait(), 0);
   }
-  ASSERT_EQ(lib.InsertExceptProcess("DRAVOLIN_CHILD.EXE"), 0);
+  ASSERT_EQ(lib.InsertExceptProcess("DRAVOLIN_CHILD.EXE"), DRAVOLIN_OK);
   Child exempt("protect-flag 0");
   EXPECT_EQ(exempt.Wait(), 0);
 }

@@ -73,19 +73,22 @@ bool NeedUint32(const std::string& text, const char* what, std::uint32_t* out) {
   return false;
 }
 
-std::string JsonQuoted(const std::string& text) {
+namespace {
+
+// The text in double quotes with the quote and the backslash escaped, and
+// each byte that `plain` refuses written with `escape` ("\\u%04x" or "\\x%02x").
+template <typename Plain>
+std::string Quoted(const std::string& text, Plain plain, const char* escape) {
   std::string out = "\"";
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (u < 0x20 || u >= 0x7F) {
-      // Texts are ANSI bytes of an unknown code page: each byte that is
-      // not printable ASCII is kept as its value, U+0000 to U+00FF.
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
+    } else if (!plain(u)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, escape, u);
+      out += escaped;
     } else {
       out += c;
     }
@@ -93,22 +96,20 @@ std::string JsonQuoted(const std::string& text) {
   return out + "\"";
 }
 
+}  // namespace
+
+// Texts are ANSI bytes of an unknown code page: in JSON each byte that is
+// not printable ASCII is kept as its value, U+0000 to U+00FF; for people
+// only the control characters are escaped, so that a code page's own
+// characters still read as they are.
+std::string JsonQuoted(const std::string& text) {
+  return Quoted(
+      text, [](unsigned char u) { return u >= 0x20 && u < 0x7F; }, "\\u%04x");
+}
+
 std::string TextQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  return Quoted(
+      text, [](unsigned char u) { return u >= 0x20 && u != 0x7F; }, "\\x%02x");
 }
 
 void FlushOrEnd() {

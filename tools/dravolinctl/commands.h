@@ -56,6 +56,10 @@ void ShowQmv(Report& r);
 void ShowLog(Report& r);
 void ShowProtected(Report& r);
 void ShowWindows(Report& r);
+// The array `windows` of dependent-window entries: every entry below the
+// count, or only the in-use entries recorded under `pid` when one is given.
+constexpr std::uint32_t kEveryEntry = 0;
+void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid = kEveryEntry);
 void ShowOptions(Report& r);
 void ShowManager(Report& r);
 void ShowSections(Report& r);

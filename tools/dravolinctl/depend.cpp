@@ -4,11 +4,11 @@
 #include <string>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "platform/window_handle.h"
 #include "protect/protected_processes.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 
@@ -49,42 +49,68 @@ void ShowWindows(Report& r) {
   }
   r.Field("count", dravolin::Load(main->DependWindowCount));
   r.Field("cursor", dravolin::Load(main->DependWindowCursor));
-  r.BeginArray("entries");
-  const int count = dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
-  for (int i = 0; i < count; ++i) {
-    const DependWindowEntry& e = main->DependWindowEntries[i];
-    const int32_t kind = dravolin::Load(e.Kind);
-    const uint32_t window = dravolin::Load(e.Window);
-    const bool exists = Lib().os().windows.IsWindow(window);
-    r.BeginObject(nullptr);
-    r.Field("slot", i);
-    r.Field("kind", kind);
-    r.Field("pid", dravolin::Load(e.ProcessId));
-    r.Field("window", Hex32(window));
-    r.Field("state", kind == DRAVOLIN_WINDOW_KIND_FREE ? "free" : exists ? "live" : "stale");
-    r.EndObject();
-  }
-  r.EndArray();
+  ShowWindowEntries(r, main);
   r.EndObject();
 }
 
-int Depend(const Args& a, const Options& o) {
-  const char* usage = "usage: depend show | depend add|del PID KEY | depend sweep | depend count | depend flag";
-  if (a.size() == 1) {
+void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid) {
+  r.BeginArray(pid == kEveryEntry ? "entries" : "windows");
+  const int count = main != nullptr ? dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES) : 0;
+  for (int i = 0; i < count; ++i) {
+    const DependWindowEntry& e = main->DependWindowEntries[i];
+    const int32_t kind = dravolin::Load(e.Kind);
+    const uint32_t owner = dravolin::Load(e.ProcessId);
+    if (pid != kEveryEntry && (kind == DRAVOLIN_WINDOW_KIND_FREE || owner != pid)) continue;
+    const uint32_t window = dravolin::Load(e.Window);
+    r.BeginObject(nullptr);
+    r.Field("slot", i);
+    r.Field("kind", kind);
+    r.Field("pid", owner);
+    r.Field("window", Hex32(window));
+    r.Field("state", kind == DRAVOLIN_WINDOW_KIND_FREE     ? "free"
+                     : Lib().os().windows.IsWindow(window) ? "live"
+                                                           : "stale");
+    r.EndObject();
+  }
+  r.EndArray();
+}
+
+namespace {
+
+constexpr const char* kDependUsage =
+    "usage: depend show | depend add|del PID KEY | depend sweep | depend count | depend flag";
+
+// The one-word forms: a look, or one of the counting exports.
+int DependQuery(const std::string& verb, const Options& o) {
+  struct Query {
+    const char* verb;
+    const char* key;
+    int32_t (*call)();
+  };
+  static const Query kQueries[] = {
+      {"sweep", "protect_flag", Q_SetProtectFlag},
+      {"count", "protect_count", Q_GetProtectCount},
+      {"flag", "protect_flag", Q_GetProtectFlag},
+  };
+  if (verb == "show") {
     Report r(o.json);
-    if (a[0] == "show") {
-      ShowProtected(r);
-    } else if (a[0] == "sweep") {
-      r.Field("protect_flag", Q_SetProtectFlag());
-    } else if (a[0] == "count") {
-      r.Field("protect_count", Q_GetProtectCount());
-    } else if (a[0] == "flag") {
-      r.Field("protect_flag", Q_GetProtectFlag());
-    } else {
-      return Usage(usage);
-    }
+    ShowProtected(r);
     return kExitOk;
   }
+  for (const Query& q : kQueries) {
+    if (verb != q.verb) continue;
+    Report r(o.json);
+    r.Field(q.key, q.call());
+    return kExitOk;
+  }
+  return Usage(kDependUsage);
+}
+
+}  // namespace
+
+int Depend(const Args& a, const Options& o) {
+  const char* usage = kDependUsage;
+  if (a.size() == 1) return DependQuery(a[0], o);
   if (a.size() != 3 || (a[0] != "add" && a[0] != "del")) return Usage(usage);
   uint32_t pid = 0;
   int32_t key = 0;
@@ -93,7 +119,7 @@ int Depend(const Args& a, const Options& o) {
   if (a[0] == "add") {
     const int32_t result = AddDepend(pid, key);
     if (result != DRAVOLIN_OK) return Failed("AddDepend", result, DravolinResultText(result));
-    std::printf("registered %u with key %d\n", pid, static_cast<int>(key == 0 ? 1 : key));
+    std::printf("registered %u with key %d\n", pid, static_cast<int>(dravolin::StoredKey(key)));
     return kExitOk;
   }
   // The library's own operation, which says which of the export's two

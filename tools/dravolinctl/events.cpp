@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
+#include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
 #include "manager/options.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -159,17 +160,16 @@ void SettingChanges(const Picture& was, const Picture& now, std::vector<Event>& 
                       .Number("from", dravolin::Load(a.*slot))
                       .Number("to", dravolin::Load(b.*slot)));
   }
-  const QmvPolicy &pa = was.Qmv().Policy, &pb = now.Qmv().Policy;
-  if (TextOf(pa.Policy1000) != TextOf(pb.Policy1000))
-    out.push_back(Event("policy-changed").Number("code", 1000).Text("to", TextOf(pb.Policy1000)));
-  if (dravolin::Load(pa.Policy1001) != dravolin::Load(pb.Policy1001))
-    out.push_back(Event("policy-changed").Number("code", 1001).Number("to", dravolin::Load(pb.Policy1001)));
-  if (TextOf(pa.Policy1002) != TextOf(pb.Policy1002))
-    out.push_back(Event("policy-changed").Number("code", 1002).Text("to", TextOf(pb.Policy1002)));
-  for (int i = 0; i < 14; ++i)
-    if (dravolin::Load(pa.Policy1003To1016[i]) != dravolin::Load(pb.Policy1003To1016[i]))
-      out.push_back(
-          Event("policy-changed").Number("code", 1003 + i).Number("to", dravolin::Load(pb.Policy1003To1016[i])));
+  for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
+    const dravolin::PolicyField pa = dravolin::FindPolicy(was.Qmv(), code), pb = dravolin::FindPolicy(now.Qmv(), code);
+    if (pb.text != nullptr) {
+      const std::string ta(pa.text, dravolin::BoundedLength(pa.text, pa.width - 1)),
+          tb(pb.text, dravolin::BoundedLength(pb.text, pb.width - 1));
+      if (ta != tb) out.push_back(Event("policy-changed").Number("code", code).Text("to", tb));
+    } else if (pb.value != nullptr && dravolin::Load(*pa.value) != dravolin::Load(*pb.value)) {
+      out.push_back(Event("policy-changed").Number("code", code).Number("to", dravolin::Load(*pb.value)));
+    }
+  }
 }
 
 void QmvAndLogChanges(const Picture& was, const Picture& now, std::vector<Event>& out) {

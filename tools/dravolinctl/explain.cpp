@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/slot_search.h"
+#include "common/untrusted_fields.h"
 #include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
-#include "common/slot_search.h"
 #include "protect/protected_processes.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -71,24 +71,6 @@ void ShowRegistration(Report& r, const MainSegment* main, std::uint32_t pid) {
   r.EndObject();
 }
 
-void ShowWindowsOf(Report& r, const MainSegment* main, std::uint32_t pid) {
-  r.BeginArray("windows");
-  const int count = main != nullptr ? dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES) : 0;
-  for (int i = 0; i < count; ++i) {
-    const DependWindowEntry& e = main->DependWindowEntries[i];
-    const int32_t kind = dravolin::Load(e.Kind);
-    if (kind == DRAVOLIN_WINDOW_KIND_FREE || dravolin::Load(e.ProcessId) != pid) continue;
-    const uint32_t window = dravolin::Load(e.Window);
-    r.BeginObject(nullptr);
-    r.Field("slot", i);
-    r.Field("kind", kind);
-    r.Field("window", Hex32(window));
-    r.Field("state", Lib().os().windows.IsWindow(window) ? "live" : "stale");
-    r.EndObject();
-  }
-  r.EndArray();
-}
-
 void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, std::uint32_t pid,
                             const std::string& document) {
   r.BeginObject("document_protection");
@@ -118,7 +100,7 @@ void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, st
     r.BeginObject("policies");
     for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
       int32_t value = 0;
-      char text[512] = "";
+      char text[dravolin::kPolicyTextCapacity] = "";
       QMVGetPolicy(code, &value, text);
       const std::string key = std::to_string(code);
       if (dravolin::IsTextPolicy(code)) {
@@ -158,7 +140,7 @@ int Explain(const Args& a, const Options& o) {
     image = buffer.data();
   }
   // Every rule is applied to the path as a process started there holds it.
-  char own[dravolin::kOwnModulePathCapacity];
+  char own[dravolin::kModulePathCapacity];
   const bool cut = dravolin::CutAsOwnPath(image.c_str(), own);
   const std::string path = own;
 
@@ -189,7 +171,7 @@ int Explain(const Args& a, const Options& o) {
   r.EndObject();
   ShowListRule(r, "clipboard", NameList::kClipboardExcept, path);
   ShowDocumentProtection(r, path, has_pid, pid, document);
-  if (has_pid) ShowWindowsOf(r, main, pid);
+  if (has_pid) ShowWindowEntries(r, main, pid);
   r.EndObject();
   return kExitOk;
 }

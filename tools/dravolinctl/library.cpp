@@ -42,7 +42,7 @@ std::string Library::WriterLockState(SectionIndex index) {
 }
 
 std::string Library::DllPath() {
-  char path[2048];
+  char path[dravolin::kModulePathCapacity];
   return os_.processes.ModulePath(dravolin::Module::kLibrary, path, sizeof path) == dravolin::PathLookup::kWhole ? path
                                                                                                                  : "";
 }

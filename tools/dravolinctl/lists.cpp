@@ -2,10 +2,10 @@
 #include <string>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -105,7 +105,8 @@ int List(const Args& a, const Options& o) {
     }
     if (a[2].size() >= DRAVOLIN_NAME_SLOT_SIZE)
       return Failed("insert", result,
-                    "refused: an entry holds at most 259 characters, and this name has " + std::to_string(a[2].size()));
+                    "refused: an entry holds at most " + std::to_string(DRAVOLIN_NAME_SLOT_SIZE - 1) +
+                        " characters, and this name has " + std::to_string(a[2].size()));
     return Failed("insert", result, DravolinResultText(result));
   }
   if (op == "erase") {

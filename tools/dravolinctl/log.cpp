@@ -5,9 +5,9 @@
 #include <string>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -62,6 +62,36 @@ void ShowLog(Report& r) {
   r.EndObject();
 }
 
+namespace {
+
+bool NeedKeyOf(const Args& a, int32_t* pid, int32_t* key) {
+  return NeedInt32(a[1], "process id", pid) && NeedInt32(a[2], "key number", key);
+}
+
+int AddRecord(const Args& a) {
+  int32_t pid = 0, key = 0;
+  if (!NeedKeyOf(a, &pid, &key)) return kExitUsage;
+  NoteIfStateEndsHere();
+  const int32_t result =
+      SetQAdminLog(pid, key, "", "", a[3].c_str(), "", a[4].c_str(), a.size() == 6 ? a[5].c_str() : "", nullptr);
+  if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
+  std::printf("record stored (dropped if all 50 records hold other keys)\n");
+  return kExitOk;
+}
+
+int DelRecords(const Args& a) {
+  int32_t pid = 0, key = 0;
+  if (!NeedKeyOf(a, &pid, &key)) return kExitUsage;
+  NoteIfStateEndsHere();
+  const int32_t result =
+      a.size() == 5 ? DelQAdminLog(pid, key, a[3].c_str(), a[4].c_str()) : DelQAdminLog(pid, key, nullptr, nullptr);
+  if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, DravolinResultText(result));
+  std::printf("removed the matching records\n");
+  return kExitOk;
+}
+
+}  // namespace
+
 int Log(const Args& a, const Options& o) {
   const char* usage = "usage: log [list] | log add PID KEY NAME CODE [TEXT] | log del PID KEY [NAME CODE]";
   if (a.empty() || (a.size() == 1 && a[0] == "list")) {
@@ -69,26 +99,8 @@ int Log(const Args& a, const Options& o) {
     ShowLog(r);
     return kExitOk;
   }
-  int32_t pid = 0;
-  int32_t key = 0;
-  if (a[0] == "add" && (a.size() == 5 || a.size() == 6)) {
-    if (!NeedInt32(a[1], "process id", &pid) || !NeedInt32(a[2], "key number", &key)) return kExitUsage;
-    NoteIfStateEndsHere();
-    const int32_t result =
-        SetQAdminLog(pid, key, "", "", a[3].c_str(), "", a[4].c_str(), a.size() == 6 ? a[5].c_str() : "", nullptr);
-    if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
-    std::printf("record stored (dropped if all 50 records hold other keys)\n");
-    return kExitOk;
-  }
-  if (a[0] == "del" && (a.size() == 3 || a.size() == 5)) {
-    if (!NeedInt32(a[1], "process id", &pid) || !NeedInt32(a[2], "key number", &key)) return kExitUsage;
-    NoteIfStateEndsHere();
-    const int32_t result =
-        a.size() == 5 ? DelQAdminLog(pid, key, a[3].c_str(), a[4].c_str()) : DelQAdminLog(pid, key, nullptr, nullptr);
-    if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, DravolinResultText(result));
-    std::printf("removed the matching records\n");
-    return kExitOk;
-  }
+  if (a[0] == "add" && (a.size() == 5 || a.size() == 6)) return AddRecord(a);
+  if (a[0] == "del" && (a.size() == 3 || a.size() == 5)) return DelRecords(a);
   return Usage(usage);
 }
 

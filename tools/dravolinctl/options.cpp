@@ -52,6 +52,41 @@ void ShowOptions(Report& r) {
   r.EndObject();
 }
 
+namespace {
+
+// The 1003 reset is all or nothing: with a writer lock held elsewhere
+// nothing changes, and the section is not all zero.
+int ReportReset() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(Q_GetShareData());
+  bool reset = true;
+  for (std::size_t i = 0; i < sizeof(MainSegment) && reset; ++i) reset = bytes[i] == 0;
+  if (!reset)
+    return Failed("Q_SetProtect(1003)", DRAVOLIN_FAILED, "a writer lock is held by a hung process: nothing was reset");
+  std::printf("reset\n");
+  return kExitOk;
+}
+
+int SetOption(int32_t code, const std::string& text, const Options& o) {
+  int32_t value = 0;
+  if (!NeedInt32(text, "option value", &value)) return kExitUsage;
+  if (code == kReset && !o.confirm)
+    return Usage(
+        "1003 zero-fills the main and document-protection sections: every protected process and window, the "
+        "except list, the owner names, the settings and options, and the document-protection processes, lists, "
+        "path and policies (the inject and clipboard lists and the admin log stay). Repeat with --confirm");
+  NoteIfStateEndsHere();
+  if (Q_GetShareData() == nullptr)
+    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the main section cannot be attached");
+  Q_SetProtect(code, value);  // it has no result
+  if (code == kReset) return ReportReset();
+  if (code != kPersisted && Q_GetProtect(code) != value && code != dravolin::kSwitchOption)
+    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the value did not stick");
+  std::printf("%d set to %d\n", static_cast<int>(code), static_cast<int>(value));
+  return kExitOk;
+}
+
+}  // namespace
+
 int Option(const Args& a, const Options& o) {
   const char* usage = "usage: option list | option get CODE | option set CODE VALUE [--confirm for 1003]";
   if (a.size() == 1 && a[0] == "list") {
@@ -63,40 +98,16 @@ int Option(const Args& a, const Options& o) {
   int32_t code = 0;
   if (!NeedInt32(a[1], "option code", &code)) return kExitUsage;
   if (!IsOption(code))
-    return Usage("unknown option code " + a[1] +
-                 "; the codes are 1000 to 1020 (1003 resets, 1011 switches, 1012 is in the registry)");
+    return Usage("unknown option code " + a[1] + "; the codes are " + std::to_string(dravolin::kFirstOptionCode) +
+                 " to " + std::to_string(dravolin::kLastOptionCode) +
+                 " (1003 resets, 1011 switches, 1012 is in the registry)");
   if (a[0] == "get" && a.size() == 2) {
     Report r(o.json);
     r.Field(a[1].c_str(), Q_GetProtect(code));  // 1012 may ask the manager, and start it
     return kExitOk;
   }
   if (a[0] != "set" || a.size() != 3) return Usage(usage);
-  int32_t value = 0;
-  if (!NeedInt32(a[2], "option value", &value)) return kExitUsage;
-  if (code == kReset && !o.confirm)
-    return Usage(
-        "1003 zero-fills the main and document-protection sections: every protected process and window, the "
-        "except list, the owner names, the settings and options, and the document-protection processes, lists, "
-        "path and policies (the inject and clipboard lists and the admin log stay). Repeat with --confirm");
-  NoteIfStateEndsHere();
-  if (Q_GetShareData() == nullptr)
-    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the main section cannot be attached");
-  Q_SetProtect(code, value);  // it has no result
-  if (code == kReset) {
-    // All or nothing: with a writer lock held elsewhere nothing changes.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(Q_GetShareData());
-    bool reset = true;
-    for (std::size_t i = 0; i < sizeof(MainSegment) && reset; ++i) reset = bytes[i] == 0;
-    if (!reset)
-      return Failed("Q_SetProtect(1003)", DRAVOLIN_FAILED,
-                    "a writer lock is held by a hung process: nothing was reset");
-    std::printf("reset\n");
-    return kExitOk;
-  }
-  if (code != kPersisted && Q_GetProtect(code) != value && code != dravolin::kSwitchOption)
-    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the value did not stick");
-  std::printf("%d set to %d\n", static_cast<int>(code), static_cast<int>(value));
-  return kExitOk;
+  return SetOption(code, a[2], o);
 }
 
 }  // namespace ctl

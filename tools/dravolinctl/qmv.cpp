@@ -3,10 +3,10 @@
 #include <string>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
 #include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
 #include "library.h"
-#include "common/untrusted_fields.h"
 
 namespace ctl {
 namespace {
@@ -19,7 +19,7 @@ void ShowPolicies(Report& r) {
   for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
     const std::string key = std::to_string(code);
     int32_t value = 0;
-    char text[512] = "";
+    char text[dravolin::kPolicyTextCapacity] = "";
     if (QMVGetPolicy(code, &value, text) != DRAVOLIN_OK) {
       r.Null(key.c_str());
     } else if (IsTextPolicy(code)) {
@@ -35,7 +35,7 @@ void ShowPolicies(Report& r) {
 
 void ShowQmv(Report& r) {
   r.BeginObject("document_protection");
-  char path[2048];
+  char path[dravolin::kConfigPathCapacity];
   if (QMVGetConfigFilePath(path) == DRAVOLIN_OK) {
     r.Field("config_path", path);
   } else {
@@ -69,10 +69,11 @@ int Policy(const Args& a, const Options& o) {
   int32_t code = 0;
   if (!NeedInt32(a[1], "policy code", &code)) return kExitUsage;
   if (!IsPolicy(code))
-    return Usage("unknown policy code " + a[1] + "; the codes are 1000 (text), 1001, 1002 (text), 1003 to 1016");
+    return Usage("unknown policy code " + a[1] + "; the codes are " + std::to_string(dravolin::kFirstPolicyCode) +
+                 " to " + std::to_string(dravolin::kLastPolicyCode) + " (1000 and 1002 are texts)");
   if (a[0] == "get" && a.size() == 2) {
     int32_t value = 0;
-    char text[512] = "";
+    char text[dravolin::kPolicyTextCapacity] = "";
     const int32_t result = QMVGetPolicy(code, &value, text);
     if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, DravolinResultText(result));
     Report r(o.json);
@@ -99,12 +100,14 @@ int ConfigPath(const Args& a, const Options& o) {
   if (a.size() == 1) {
     NoteIfStateEndsHere();
     const int32_t result = QMVSetConfigFilePath(a[0].c_str());
-    if (result == DRAVOLIN_OK) return std::printf("config-path = \"%s\"\n", a[0].c_str()), kExitOk;
+    if (result == DRAVOLIN_OK) return std::printf("config-path = %s\n", TextQuoted(a[0]).c_str()), kExitOk;
     if (a[0].size() >= sizeof(QmvSegment::QmvConfigPath))
-      return Failed("QMVSetConfigFilePath", result, "refused: the path holds at most 2047 characters");
+      return Failed(
+          "QMVSetConfigFilePath", result,
+          "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) + " characters");
     return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
   }
-  char path[2048];
+  char path[dravolin::kConfigPathCapacity];
   const int32_t result = QMVGetConfigFilePath(path);
   if (result != DRAVOLIN_OK) return Failed("QMVGetConfigFilePath", result, DravolinResultText(result));
   Report r(o.json);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands.h"
-#include "dravolin/dravolin.h"
 #include "common/untrusted_fields.h"
+#include "dravolin/dravolin.h"
 
 namespace ctl {
 namespace {
@@ -55,7 +55,7 @@ int Set(const Args& a, const Options&) {
   } else {
     NoteIfStateEndsHere();
     result = s->set_text(a[1].c_str());
-    if (result == DRAVOLIN_OK) std::printf("%s = \"%s\"\n", s->name, a[1].c_str());
+    if (result == DRAVOLIN_OK) std::printf("%s = %s\n", s->name, TextQuoted(a[1]).c_str());
   }
   if (result == DRAVOLIN_OK) return kExitOk;
   if (s->capacity != 0 && a[1].size() >= s->capacity)

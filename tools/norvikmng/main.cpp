@@ -22,6 +22,7 @@
 #include "dravolin/names.h"
 #include "manager/manager_service.h"
 #include "manager_stats.h"
+#include "platform/win32/win32_deadline.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_platform.h"
 
@@ -30,7 +31,7 @@ namespace {
 using dravolin::win32::UniqueFile;
 using dravolin::win32::UniqueHandle;
 using dravolin::win32::UniqueLocal;
-using dravolin::win32::UniqueView;
+using dravolin::win32::UniqueMappedView;
 using norvik::ManagerStats;
 
 constexpr DWORD kMessageBytes = sizeof(ManagerRequest);
@@ -49,7 +50,7 @@ constexpr char kPipeSecurity[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;OW)(A;;0x12
 
 struct Stats {
   UniqueHandle mapping;
-  UniqueView view;
+  UniqueMappedView view;
   ManagerStats* get() const { return static_cast<ManagerStats*>(view.get()); }
 };
 
@@ -58,7 +59,7 @@ Stats OpenStats(DWORD access) {
   s.mapping = UniqueHandle(access == FILE_MAP_READ ? OpenFileMappingA(FILE_MAP_READ, FALSE, norvik::kStatsName)
                                                    : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                                                         0, sizeof(ManagerStats), norvik::kStatsName));
-  if (s.mapping) s.view = UniqueView(MapViewOfFile(s.mapping.get(), access, 0, 0, sizeof(ManagerStats)));
+  if (s.mapping) s.view = UniqueMappedView(MapViewOfFile(s.mapping.get(), access, 0, 0, sizeof(ManagerStats)));
   return s;
 }
 

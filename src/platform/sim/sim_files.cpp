@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 #include "platform/sim/sim_text.h"
 
 namespace dravolin::sim {

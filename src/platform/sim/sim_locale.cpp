@@ -1,5 +1,5 @@
 // The locale of a simulated process: code pages 1252 and 932.
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 
 namespace dravolin::sim {
 

@@ -1,8 +1,8 @@
 // A simulated process, and its processes interface: liveness probes and
 // module paths.
-#include "platform/sim/sim_process.h"
 #include "platform/last_error.h"
 #include "platform/sim/sim_objects.h"
+#include "platform/sim/sim_os.h"
 #include "platform/sim/sim_text.h"
 
 namespace dravolin::sim {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 #include "platform/sim/sim_text.h"
 
 namespace dravolin::sim {

@@ -5,7 +5,7 @@
 
 #include "platform/last_error.h"
 #include "platform/sim/sim_objects.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 
 namespace dravolin::sim {
 namespace {
@@ -96,20 +96,25 @@ void SimSections::CloseAll() {
   for (OsHandle handle : mine) CloseHandle(handle);
 }
 
-OsHandle SimSections::CreateNamedMutex(const char* name) {
+OsHandle SimSections::CreateNamed(const char* name, int type) {
   kernel_.Hit();
+  const auto wanted = static_cast<SimKernel::Object::Type>(type);
   const KernelLock lock(kernel_.mutex_);
   auto& object = kernel_.objects_[name];
   if (!object) {
     object = std::make_shared<SimKernel::Object>();
-    object->type = SimKernel::Object::Type::kMutex;
+    object->type = wanted;
     object->name = name;
-  } else if (object->type != SimKernel::Object::Type::kMutex) {
+  } else if (object->type != wanted) {
     return 0;
   } else {
     SetThreadLastError(kAlreadyExists);
   }
   return kernel_.NewHandle(pid_, object);
+}
+
+OsHandle SimSections::CreateNamedMutex(const char* name) {
+  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kMutex));
 }
 
 OsHandle SimSections::OpenNamedMutex(const char* name) {
@@ -182,19 +187,7 @@ LockState SimSections::QueryMutex(OsHandle mutex) {
 }
 
 OsHandle SimSections::CreateNamedEvent(const char* name) {
-  kernel_.Hit();
-  const KernelLock lock(kernel_.mutex_);
-  auto& object = kernel_.objects_[name];
-  if (!object) {
-    object = std::make_shared<SimKernel::Object>();
-    object->type = SimKernel::Object::Type::kEvent;
-    object->name = name;
-  } else if (object->type != SimKernel::Object::Type::kEvent) {
-    return 0;
-  } else {
-    SetThreadLastError(kAlreadyExists);
-  }
-  return kernel_.NewHandle(pid_, object);
+  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kEvent));
 }
 
 bool SimSections::IsEventSet(OsHandle event) {

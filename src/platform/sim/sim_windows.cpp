@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/sim/sim_objects.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_os.h"
 
 namespace dravolin::sim {
 

@@ -7,13 +7,6 @@
 
 namespace dravolin::win32 {
 
-// Milliseconds left until a GetTickCount deadline, 0 once it has passed;
-// right across the counter's wrap.
-inline DWORD Remaining(DWORD deadline) {
-  const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
-  return left > 0 ? static_cast<DWORD>(left) : 0;
-}
-
 // Most kernel objects: null means none.
 struct HandleCloser {
   static HANDLE Invalid() { return nullptr; }
@@ -28,7 +21,7 @@ struct KeyCloser {
   static HKEY Invalid() { return nullptr; }
   bool operator()(HKEY key) const { return ::RegCloseKey(key) == ERROR_SUCCESS; }
 };
-struct ViewCloser {
+struct MappedViewCloser {
   static void* Invalid() { return nullptr; }
   bool operator()(void* view) const { return ::UnmapViewOfFile(view) != FALSE; }
 };
@@ -40,7 +33,7 @@ struct LocalCloser {
 using UniqueHandle = dravolin::UniqueHandle<HANDLE, HandleCloser>;
 using UniqueFile = dravolin::UniqueHandle<HANDLE, FileCloser>;
 using UniqueKey = dravolin::UniqueHandle<HKEY, KeyCloser>;
-using UniqueView = dravolin::UniqueHandle<void*, ViewCloser>;
+using UniqueMappedView = dravolin::UniqueHandle<void*, MappedViewCloser>;  // a view mapped here, not through the seam
 using UniqueLocal = dravolin::UniqueHandle<HLOCAL, LocalCloser>;
 
 }  // namespace dravolin::win32

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/win32/win32_deadline.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_platform.h"
 

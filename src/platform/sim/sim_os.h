@@ -1,5 +1,6 @@
-// One simulated process: an implementation of each interface of the seam
-// over a SimKernel, bundled as the Platform a LibraryState takes.
+// The simulated OS: an implementation of each interface of the seam over a
+// SimKernel, and SimProcess, one process on it, bundled as the Platform a
+// LibraryState takes.
 #pragma once
 
 #include <map>
@@ -29,6 +30,10 @@ class SimSections final : public SectionOs {
   void CloseAll();  // what the end of the process does
 
  private:
+  // Creates a named object of the type (SimKernel::Object::Type), or opens
+  // the one of that type that exists; 0 when another type holds the name.
+  OsHandle CreateNamed(const char* name, int type);
+
   SimKernel& kernel_;
   std::uint32_t pid_;
 };

@@ -1,0 +1,148 @@
+// dravolinctl as a guest of the shared state: its looks write nothing, what
+// other processes wrote reaches the terminal escaped, and a follower ends
+// once its reader has gone.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "platform/win32/win32_platform.h"
+#include "tool_runner.h"
+
+namespace wine_test {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Snapshot(const Views& v) { return v.Snapshot(); }
+
+// The state of each writer lock, read without taking it.
+std::vector<dravolin::LockState> LockStates() {
+  dravolin::win32::Sections sections;
+  std::vector<dravolin::LockState> states;
+  for (const dravolin::SectionInfo& info : dravolin::kSectionTable) {
+    const UniqueHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, info.lock_name));  // the query right
+    states.push_back(mutex ? sections.QueryMutex(reinterpret_cast<dravolin::OsHandle>(mutex.get()))
+                           : dravolin::LockState::kUnknown);
+  }
+  return states;
+}
+
+// Every command that only looks, against writer locks whose holder died
+// and a broken invariant: afterwards each lock is still abandoned and no
+// byte of any section has changed.
+TEST(ToolLooks, ReadOnlyCommandsLeaveAbandonedLocksAndEveryByteAsTheyWere) {
+  Api api;
+  api.AttachAll();
+  Views v;
+  ASSERT_TRUE(v.ok());
+  // A write of each section: this process then holds each writer lock's
+  // handle, so that the locks outlive their holder below.
+  ASSERT_EQ(api.InsertExceptProcess("looked-at.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), 4), DRAVOLIN_OK);
+  ASSERT_EQ(api.InsertInjectExceptProcess("injected.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(api.AddQMVDepend(GetCurrentProcessId()), DRAVOLIN_OK);
+  ASSERT_EQ(api.SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 2, "s", "m", "k", "n", "c", "l", nullptr),
+            DRAVOLIN_OK);
+  ASSERT_EQ(api.Q_GetProtectCount(), 1);  // the stored count as the readers will store it again
+  v.main->DependWindowCursor = 300;       // broken: outside 0..99
+  {
+    const std::string held = EventName("looks.held");
+    Event held_event(held);
+    Child holder("hold-locks " + held);
+    ASSERT_TRUE(held_event.WaitFor());
+    ASSERT_TRUE(TerminateProcess(holder.handle(), 9));
+    ASSERT_EQ(holder.Wait(), 9);
+  }
+  const std::vector<dravolin::LockState> abandoned(dravolin::kSectionCount, dravolin::LockState::kAbandoned);
+  ASSERT_EQ(LockStates(), abandoned);
+  const Bytes before = Snapshot(v);
+  const std::string self = std::to_string(GetCurrentProcessId());
+  const char* const looks[] = {"status",         "status --json",    "sections",   "check",    "check --json",
+                               "depend show",    "list except show", "qmv show",   "log list", "hwnd show",
+                               "events --for 2", "option list",      "policy list"};
+  for (const char* look : looks) {
+    const ToolRun run = RunTool(look);
+    EXPECT_NE(run.exit_code, -1) << look;
+    EXPECT_EQ(LockStates(), abandoned) << look << " took a lock over";
+    const Bytes after = Snapshot(v);
+    const auto differs = std::mismatch(before.begin(), before.end(), after.begin());
+    EXPECT_TRUE(differs.first == before.end()) << look << " changed the byte at " << (differs.first - before.begin());
+  }
+  const ToolRun explain = RunTool("explain " + self);
+  EXPECT_EQ(explain.exit_code, 0) << explain.err;
+  EXPECT_TRUE(Snapshot(v) == before) << "explain changed a byte";
+  const ToolRun sections = RunTool("sections");
+  EXPECT_NE(sections.out.find("abandoned"), std::string::npos) << sections.out;
+  const ToolRun check = RunTool("check");
+  EXPECT_EQ(check.exit_code, 1) << "the broken invariant is reported\n" << check.out;
+  EXPECT_EQ(v.main->DependWindowCursor, 300) << "and left as it was";
+  // Only a writer takes an abandoned lock over, and mends first.
+  ASSERT_EQ(RunTool("check --repair").exit_code, 0);
+  EXPECT_EQ(v.main->DependWindowCursor, 99);
+}
+
+// A text that another process wrote into a section, with a terminal's
+// escape sequences, a quote and a backslash in it.
+constexpr char kHostile[] = "\x1b]0;owned\x07\x1b[2J\"q\"\\b";
+constexpr char kEscaped[] = "\"\\x1b]0;owned\\x07\\x1b[2J\\\"q\\\"\\\\b\"";
+
+// Every text form prints such a text escaped, and the JSON keeps its own
+// escapes; no control character reaches the terminal.
+TEST(ToolLooks, SectionTextsAreEscapedInEveryTextForm) {
+  Api api;
+  api.AttachAll();
+  ASSERT_EQ(api.SetDomain(kHostile), DRAVOLIN_OK);
+  ASSERT_EQ(api.InsertInjectExceptProcess(kHostile), DRAVOLIN_OK);
+  ASSERT_EQ(api.SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 3, kHostile, "m", "key", "n", "code",
+                             kHostile, nullptr),
+            DRAVOLIN_OK);
+  const char* const forms[] = {"get domain", "status", "list inject show", "log list"};
+  for (const char* form : forms) {
+    const ToolRun run = RunTool(form);
+    EXPECT_EQ(run.exit_code, 0) << form << ": " << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << form << " printed an escape character";
+    EXPECT_EQ(run.out.find('\x07'), std::string::npos) << form;
+    EXPECT_NE(run.out.find(kEscaped), std::string::npos) << form << "\n" << run.out;
+    const ToolRun json = RunTool(std::string(form) + " --json");
+    EXPECT_NE(json.out.find("\\u001b]0;owned\\u0007"), std::string::npos) << form << " --json\n" << json.out;
+  }
+  RunningTool events("events --interval 20 --for 4");
+  ASSERT_TRUE(events.started());
+  Sleep(1000);
+  ASSERT_EQ(api.SetDomain("calm"), DRAVOLIN_OK);
+  Sleep(300);
+  ASSERT_EQ(api.SetDomain(kHostile), DRAVOLIN_OK);
+  const std::string followed = events.Finish(10000);
+  EXPECT_EQ(followed.find('\x1b'), std::string::npos) << "events printed an escape character";
+  EXPECT_NE(followed.find(kEscaped), std::string::npos) << followed;
+}
+
+// `dravolinctl events | head -1`: once its reader has closed the pipe, the
+// follower ends at its next write, at once and quietly.
+TEST(ToolLooks, EventsEndsAtItsNextWriteOnceItsReaderIsGone) {
+  Api api;
+  api.AttachAll();
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  UniqueHandle reader(read_end), writer(write_end);
+  const UniqueHandle events = StartWithOutput(ToolPath(), "events --interval 20", writer.get(), writer.get());
+  ASSERT_TRUE(events);
+  char first[256] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(reader.get(), first, sizeof first - 1, &n, nullptr));
+  EXPECT_NE(std::string(first).find("watching"), std::string::npos) << first;
+  reader.reset();  // the reader goes, as head does after one line
+  writer.reset();
+  ASSERT_EQ(api.SetDomain("a change to report"), DRAVOLIN_OK);
+  EXPECT_EQ(WaitForSingleObject(events.get(), 5000), WAIT_OBJECT_0) << "still following after its reader left";
+  DWORD code = 99;
+  GetExitCodeProcess(events.get(), &code);
+  EXPECT_EQ(code, 0U);
+  api.SetDomain("");
+}
+
+}  // namespace
+}  // namespace wine_test
