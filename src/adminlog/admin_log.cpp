@@ -4,9 +4,9 @@
 
 #include "common/ascii.h"
 #include "common/liveness.h"
+#include "common/untrusted_fields.h"
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

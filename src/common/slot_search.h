@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/not_found.h"
-#include "dravolin/layout.h"
 #include "common/untrusted_fields.h"
+#include "dravolin/layout.h"
 
 namespace dravolin {
 

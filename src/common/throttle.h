@@ -19,7 +19,6 @@ struct ProtectFlagCache {
   std::atomic<std::uint32_t> never_evaluated{kNeverEvaluated};
 };
 
-
 // What a protect-flag query answers when the state it asks about cannot be
 // read (the section cannot be attached, or the call failed): protect.
 // Protection stays on when its state is unknown.

@@ -1,8 +1,8 @@
 #include "document/qmv_processes.h"
 
-#include "dravolin/results.h"
 #include "common/slot_search.h"
 #include "common/throttle.h"
+#include "dravolin/results.h"
 #include "sections/section_writer.h"
 
 namespace dravolin {

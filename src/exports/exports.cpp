@@ -4,6 +4,7 @@
 #include "dravolin/dravolin.h"
 
 #include "adminlog/admin_log.h"
+#include "common/throttle.h"
 #include "document/qmv_processes.h"
 #include "document/qmv_settings.h"
 #include "exports/export_guard.h"
@@ -13,7 +14,6 @@
 #include "platform/window_handle.h"
 #include "protect/protected_processes.h"
 #include "protect/scalar_settings.h"
-#include "common/throttle.h"
 #include "windows/windows_by_handle.h"
 
 namespace d = dravolin;

@@ -4,10 +4,10 @@
 #include <type_traits>
 
 #include "common/not_found.h"
+#include "common/untrusted_fields.h"
 #include "dravolin/results.h"
 #include "lists/match_rule.h"
 #include "sections/section_writer.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/untrusted_fields.h"
 #include "manager/manager_presence.h"
 #include "manager/registry_store.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

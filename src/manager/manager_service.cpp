@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "manager/registry_store.h"
 #include "common/untrusted_fields.h"
+#include "manager/registry_store.h"
 
 namespace dravolin {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "common/untrusted_fields.h"
 #include "manager/manager_command.h"
 #include "manager/registry_store.h"
 #include "sections/section_writer.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

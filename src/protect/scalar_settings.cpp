@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "common/untrusted_fields.h"
 #include "dravolin/results.h"
 #include "sections/section_writer.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 namespace {

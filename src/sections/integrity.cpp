@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "sections/section_traits.h"
 #include "common/untrusted_fields.h"
+#include "sections/section_traits.h"
 
 namespace dravolin {
 namespace {
@@ -216,7 +216,8 @@ template <typename Qmv>
 int WalkQmv(Qmv& q, FindingSink sink, void* context) {
   Inspector in(SectionTraits<QmvSegment>::kKey, sink, context);
   in.Terminated(q.QmvConfigPath, "configuration path without its terminator");
-  in.UniqueIds(q.QmvPids, "process registered in two slots", [&](int /*first*/, int copy) { Fix(q.QmvPids[copy], 0U); });
+  in.UniqueIds(q.QmvPids, "process registered in two slots",
+               [&](int /*first*/, int copy) { Fix(q.QmvPids[copy], 0U); });
   in.NameSlots(q.QmvProtectNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
   in.NameSlots(q.QmvDocumentNames, DRAVOLIN_NAME_SLOTS, "list entry without its terminator");
   in.Terminated(q.Policy.Policy1000, "policy 1000 without its terminator");

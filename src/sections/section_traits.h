@@ -15,10 +15,10 @@ namespace dravolin {
 // The order is also the order in which an operation that needs two writer
 // locks takes them: by increasing index, the same everywhere, so writers
 // never deadlock.
-#define DRAVOLIN_SECTION_LIST(X)                          \
-  X(MainSegment, kMainSection, MAIN, "main")              \
-  X(ExceptSegment, kExceptSection, EXCEPT, "except")      \
-  X(QmvSegment, kQmvSection, QMV, "qmv")                  \
+#define DRAVOLIN_SECTION_LIST(X)                     \
+  X(MainSegment, kMainSection, MAIN, "main")         \
+  X(ExceptSegment, kExceptSection, EXCEPT, "except") \
+  X(QmvSegment, kQmvSection, QMV, "qmv")             \
   X(AdminLogSegment, kAdminLogSection, ADMINLOG, "adminlog")
 
 #define DRAVOLIN_SECTION_INDEX(Layout, index, prefix, key) index,

@@ -18,10 +18,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/untrusted_fields.h"
 #include "dravolin/results.h"
 #include "sections/integrity.h"
 #include "sections/library_state.h"
-#include "common/untrusted_fields.h"
 
 namespace dravolin {
 

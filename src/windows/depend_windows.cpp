@@ -1,7 +1,7 @@
 #include "windows/depend_windows.h"
 
-#include "dravolin/results.h"
 #include "common/untrusted_fields.h"
+#include "dravolin/results.h"
 
 namespace dravolin {
 namespace {

@@ -178,8 +178,7 @@ TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
   EXPECT_EQ(MendSection(m), 3);
   EXPECT_EQ(MendSection(e) + MendSection(q) + MendSection(log), 5);
   for (int rounds = 0; rounds < 2; ++rounds) {
-    EXPECT_EQ(
-        InspectSection(m) + InspectSection(e) + InspectSection(q) + InspectSection(log), 0);
+    EXPECT_EQ(InspectSection(m) + InspectSection(e) + InspectSection(q) + InspectSection(log), 0);
   }
   EXPECT_EQ(m.ProtectPids[1], 77U);
   EXPECT_EQ(m.ProtectPids[4], 0U);

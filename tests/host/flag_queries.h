@@ -9,7 +9,9 @@
 
 namespace dravolin::testing {
 
-inline std::int32_t GetProtectFlag(LibraryState& state) { return dravolin::GetProtectFlag(state, state.os().processes); }
+inline std::int32_t GetProtectFlag(LibraryState& state) {
+  return dravolin::GetProtectFlag(state, state.os().processes);
+}
 inline std::int32_t GetQmvProtectFlag(LibraryState& state, std::int32_t mode) {
   return dravolin::GetQmvProtectFlag(state, mode, state.os().processes);
 }

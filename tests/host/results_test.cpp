@@ -29,9 +29,10 @@ TEST(Results, EveryStatusHasAMeaningOfItsOwn) {
     EXPECT_TRUE(meanings.insert(meaning).second) << row.name << ": " << meaning;
   }
   // The values the contract fixes, spelled out once more here on purpose.
-  const std::pair<int, int> fixed[] = {{DRAVOLIN_OK, 0},       {DRAVOLIN_FAILED, 1},         {DRAVOLIN_LIST_FULL, 2},
-                                       {DRAVOLIN_LOG_FAILED, -1}, {DRAVOLIN_NULL_WINDOW, 100}, {DRAVOLIN_WINDOW_TABLE_FULL, 105},
-                                       {DRAVOLIN_LISTED, 0},   {DRAVOLIN_NOT_LISTED, 1},     {DRAVOLIN_STILL_REGISTERED, 1}};
+  const std::pair<int, int> fixed[] = {
+      {DRAVOLIN_OK, 0},          {DRAVOLIN_FAILED, 1},        {DRAVOLIN_LIST_FULL, 2},
+      {DRAVOLIN_LOG_FAILED, -1}, {DRAVOLIN_NULL_WINDOW, 100}, {DRAVOLIN_WINDOW_TABLE_FULL, 105},
+      {DRAVOLIN_LISTED, 0},      {DRAVOLIN_NOT_LISTED, 1},    {DRAVOLIN_STILL_REGISTERED, 1}};
   for (const auto& [code, value] : fixed) EXPECT_EQ(code, value);
   for (const Row& row : answers) EXPECT_EQ(row.code, row.value) << row.name;
   EXPECT_EQ(std::string(DravolinResultText(3)), unknown);

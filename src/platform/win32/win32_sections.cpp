@@ -96,8 +96,8 @@ LockState Sections::QueryMutex(OsHandle mutex) {
     BOOLEAN AbandonedState;
   };
   using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryMutant")));
+  static const auto query =
+      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryMutant")));
   MutantBasicInformation info{};
   ULONG length = 0;
   if (query == nullptr || query(H(mutex), 0, &info, sizeof info, &length) < 0) return LockState::kUnknown;
