@@ -138,7 +138,7 @@ std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* nam
 
 template <typename Layout>
 ListContents Contents(LibraryState& state, NameList which) {
-  const Layout* layout = state.Attach<Layout>();
+  const auto* layout = state.Attach<Layout>();
   if (layout == nullptr) return {};
   const auto fields = FieldsOf(*layout, which);
   return {fields.slots, fields.next, fields.count};
