@@ -37,6 +37,11 @@ int Failed(const std::string& what, std::int32_t result, const std::string& mean
   return kExitFailed;
 }
 
+int Unable(const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "dravolinctl: %s: %s\n", what.c_str(), why.c_str());
+  return kExitFailed;
+}
+
 bool ParseInt32(const std::string& text, std::int32_t* out) {
   long long v = 0;
   unsigned long long unused = 0;

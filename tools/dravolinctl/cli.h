@@ -21,6 +21,9 @@ using Args = std::vector<std::string>;
 int Usage(const std::string& message);
 // A failure answered by the library: the result and its meaning, on stderr.
 int Failed(const std::string& what, std::int32_t result, const std::string& meaning);
+// A failure that the tool found itself (no export answered it): in its own
+// words, on stderr; answers kExitFailed.
+int Unable(const std::string& what, const std::string& why);
 
 // Strict parsing: the whole text, in range, decimal or 0x-hexadecimal.
 bool ParseInt32(const std::string& text, std::int32_t* out);

@@ -136,7 +136,7 @@ int Explain(const Args& a, const Options& o) {
   if (has_pid) {
     std::vector<char> buffer(kLongestPath);
     if (Lib().os().processes.ProcessImagePath(pid, buffer.data(), buffer.size()) == dravolin::PathLookup::kNone)
-      return Failed("explain", DRAVOLIN_FAILED, "process " + subject + " cannot be opened for its executable path");
+      return Unable("explain", "process " + subject + " cannot be opened for its executable path");
     image = buffer.data();
   }
   // Every rule is applied to the path as a process started there holds it.

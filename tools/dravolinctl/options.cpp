@@ -60,8 +60,7 @@ int ReportReset() {
   const auto* bytes = reinterpret_cast<const unsigned char*>(Q_GetShareData());
   bool reset = true;
   for (std::size_t i = 0; i < sizeof(MainSegment) && reset; ++i) reset = bytes[i] == 0;
-  if (!reset)
-    return Failed("Q_SetProtect(1003)", DRAVOLIN_FAILED, "a writer lock is held by a hung process: nothing was reset");
+  if (!reset) return Unable("option set 1003", "a writer lock is held by a hung process: nothing was reset");
   std::printf("reset\n");
   return kExitOk;
 }
@@ -75,12 +74,11 @@ int SetOption(int32_t code, const std::string& text, const Options& o) {
         "except list, the owner names, the settings and options, and the document-protection processes, lists, "
         "path and policies (the inject and clipboard lists and the admin log stay). Repeat with --confirm");
   NoteIfStateEndsHere();
-  if (Q_GetShareData() == nullptr)
-    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the main section cannot be attached");
+  if (Q_GetShareData() == nullptr) return Unable("option set", "the main section cannot be attached");
   Q_SetProtect(code, value);  // it has no result
   if (code == kReset) return ReportReset();
   if (code != kPersisted && Q_GetProtect(code) != value && code != dravolin::kSwitchOption)
-    return Failed("Q_SetProtect", DRAVOLIN_FAILED, "the value did not stick");
+    return Unable("option set", "the value did not stick (Q_SetProtect has no result)");
   std::printf("%d set to %d\n", static_cast<int>(code), static_cast<int>(value));
   return kExitOk;
 }

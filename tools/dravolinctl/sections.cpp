@@ -122,7 +122,7 @@ int Check(const Args& a, const Options& o) {
     r.Field("broken", broken);
     r.Flag("repaired", o.repair && !locked_out);
   }
-  if (locked_out) return Failed("check --repair", DRAVOLIN_FAILED, "a writer lock is held by a hung process");
+  if (locked_out) return Unable("check --repair", "a writer lock is held by a hung process");
   return broken == 0 || o.repair ? kExitOk : kExitFailed;
 }
 
@@ -136,7 +136,7 @@ int Dump(const Args& a, const Options&) {
   // The one command that shows the section itself: through the raw
   // pointer that Q_GetShareData hands out.
   const auto* bytes = reinterpret_cast<const uint8_t*>(Q_GetShareData());
-  if (bytes == nullptr) return Failed("Q_GetShareData", 0, "the main section cannot be attached");
+  if (bytes == nullptr) return Unable("dump", "the main section cannot be attached");
   for (uint32_t row = 0; row < length; row += 16) {
     std::printf("%08lx ", static_cast<unsigned long>(offset + row));
     for (uint32_t i = row; i < row + 16; ++i) {
@@ -189,7 +189,7 @@ int WaitHeld(const Args& a, const Options&) {
   if (!a.empty()) return Usage("usage: wait-held");
   const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
   if (WaitForSingleObject(ready.get(), 30000) == WAIT_OBJECT_0) return kExitOk;
-  return Failed("wait-held", 0, "no `dravolinctl hold` became ready within 30 s");
+  return Unable("wait-held", "no `dravolinctl hold` became ready within 30 s");
 }
 
 int Release(const Args& a, const Options&) {

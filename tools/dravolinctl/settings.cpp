@@ -123,7 +123,7 @@ int Owner(const Args& a, const Options& o) {
   }
   if (a.size() == 2 && a[0] == "test") {
     // The test works only on a view this process holds: attach it first.
-    if (Q_GetShareData() == nullptr) return Failed("IsOwnerProcessMe", 0, "the main section cannot be attached");
+    if (Q_GetShareData() == nullptr) return Unable("owner test", "the main section cannot be attached");
     const int32_t found = IsOwnerProcessMe(a[1].c_str());
     Report r(o.json);
     r.Flag("owner", found == 1);
