@@ -33,21 +33,21 @@ TEST(Tool, CommandsAnswerWithTheirExitCodesAndSayWhy) {
       {"version --json", 0, "\"dravolinctl\":\"" DRAVOLIN_VERSION_STRING "\""},
       {"--help", 0, "usage: dravolinctl COMMAND"},
       {"-h", 0, "Exit codes"},
-      {"help set", 0, "usage: dravolinctl set NAME VALUE"},
-      {"help explain", 0, "usage: dravolinctl explain PID|PATH [--document NAME]"},
-      {"explain", 2, "usage: explain PID|PATH"},
+      {"help set", 0, "dravolinctl set NAME VALUE"},
+      {"help explain", 0, "dravolinctl explain PID|PATH [--document NAME]"},
+      {"explain", 2, "dravolinctl explain PID|PATH"},
       {"explain 4 --document", 2, "usage: explain PID|PATH"},
-      {"help events", 0, "usage: dravolinctl events [--interval MS] [--for SECONDS]"},
+      {"help events", 0, "dravolinctl events [--interval MS] [--for SECONDS]"},
       {"events --interval 0", 2, "interval"},
       {"events --for x", 2, "not a valid duration"},
-      {"set --help", 0, "usage: dravolinctl set NAME VALUE"},
+      {"set --help", 0, "dravolinctl set NAME VALUE"},
       {"frobnicate", 2, "unknown command 'frobnicate'"},
       {"help frobnicate", 2, "unknown command"},
       {"set piece abc", 2, "'abc' is not a valid piece"},
       {"set piece 99999999999", 2, "is not a valid piece"},
       {"set piece 12x", 2, "is not a valid piece"},
       {"set colour 5", 2, "the settings are: piece default-protect domain image-path clipboard-owner"},
-      {"set piece", 2, "usage: set NAME VALUE"},
+      {"set piece", 2, "dravolinctl set NAME VALUE"},
       {"depend add abc 7", 2, "'abc' is not a valid process id"},
       {"depend add -5 7", 2, "is not a valid process id"},
       {"dump abc 4", 2, "'abc' is not a valid offset"},
@@ -104,6 +104,55 @@ TEST(Tool, CommandsAnswerWithTheirExitCodesAndSayWhy) {
     ++checked;
   }
   std::printf("dravolinctl: %d commands checked\n", checked);
+}
+
+// The command table: each command line is checked against the forms of its
+// command before anything runs; a flag the form does not take, an unknown
+// flag, verb or command are usage errors that say what is wrong (with the
+// nearest valid word) on stderr and print nothing on stdout; `--` lets a
+// text begin with two dashes; `help COMMAND` shows every form, the output
+// and an example.
+TEST(Tool, TheCommandTableChecksEveryInvocation) {
+  Api api;
+  api.AttachAll();
+  struct Case {
+    const char* arguments;
+    int exit_code;
+    bool on_stdout;  // where the text stands; the other stream stays empty for a usage error
+    const char* text;
+  };
+  const Case cases[] = {
+      {"set piece 5 --json", 2, false, "'set NAME VALUE' does not take --json"},
+      {"set piece 3 --repair", 2, false, "does not take --repair"},
+      {"status --confirm", 2, false, "'status' does not take --confirm"},
+      {"option set 1005 1 --json", 2, false, "does not take --json"},
+      {"list except insert x.exe --json", 2, false, "does not take --json"},
+      {"check --repiar", 2, false, "unknown option '--repiar' (did you mean '--repair'?)"},
+      {"status --jsno", 2, false, "(did you mean '--json'?)"},
+      {"depend dle 1 2", 2, false, "unknown verb 'dle' for 'depend' (did you mean 'del'?)"},
+      {"list except shwo", 2, false, "unknown verb 'shwo' for 'list' (did you mean 'show'?)"},
+      {"stauts", 2, false, "unknown command 'stauts' (did you mean 'status'?)"},
+      {"depend add 1", 2, false, "dravolinctl depend add PID KEY"},
+      {"list except insert -- --json", 0, true, "inserted"},
+      {"list except test -- --json", 0, true, "listed"},
+      {"list except erase -- --json", 0, true, "erased"},
+      {"check --repair --json", 0, true, "\"repaired\":true"},
+      {"depend show --json", 0, true, "\"protected_processes\""},
+      {"help depend", 0, true, "dravolinctl depend del PID KEY"},
+      {"help depend", 0, true, "example: dravolinctl depend add 4242 7"},
+      {"help events", 0, true, "it sees only what happens while it runs"},
+      {"help list", 0, true, "output: show:"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.out << run.err;
+    const std::string& where = c.on_stdout ? run.out : run.err;
+    EXPECT_NE(where.find(c.text), std::string::npos)
+        << c.arguments << "\nstdout: " << run.out << "\nstderr: " << run.err;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(run.out, "") << c.arguments << ": a usage error prints nothing on stdout";
+    }
+  }
 }
 
 TEST(Tool, StatusAsJsonHoldsEveryFamilyOfTheSharedState) {
