@@ -218,7 +218,7 @@ TEST(Events, EveryChangeIsReportedOnceInOrder) {
       EXPECT_EQ(seen, 1) << fragment << "\n" << output;
       EXPECT_GE(where, next) << "out of order: " << fragment << "\n" << output;
       if (where < lines.size()) {
-        EXPECT_TRUE(Has(lines[where], "{\"time\":\"")) << lines[where];
+        EXPECT_TRUE(Has(lines[where], "{\"format\":1,\"time\":\"")) << lines[where];
         next = where;
       }
     }

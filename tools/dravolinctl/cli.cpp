@@ -128,7 +128,7 @@ std::string Hex32(std::uint32_t value) {
 }
 
 Report::~Report() {
-  if (json_) std::printf("%s\n", started_ ? (out_ + "}").c_str() : "{}");
+  if (json_) std::printf("%s\n", started_ ? (out_ + "}").c_str() : "{\"format\":" DRAVOLIN_JSON_FORMAT "}");
   FlushOrEnd();
 }
 
@@ -146,8 +146,8 @@ void Report::Key(const char* key) {
   if (json_) {
     if (!started_) {
       started_ = true;
-      out_ += "{";
-      levels_.push_back({false, true, false});
+      out_ += "{\"format\":" DRAVOLIN_JSON_FORMAT;  // every document says which shape it has
+      levels_.push_back({false, false, false});
     }
     Level& level = levels_.back();
     if (!level.first) out_ += ",";

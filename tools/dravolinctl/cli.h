@@ -72,6 +72,10 @@ class Report {
   bool started_ = false;
 };
 
+// The version of the JSON shapes, the first field of every document and
+// event: raised when a key changes its meaning or goes.
+#define DRAVOLIN_JSON_FORMAT "1"
+
 // A text for JSON: quoted, every byte outside printable ASCII as \u00XX.
 std::string JsonQuoted(const std::string& text);
 // A text for people: in double quotes, each control character as \xNN and

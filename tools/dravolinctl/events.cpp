@@ -71,7 +71,8 @@ class Event {
     std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, t.wMilliseconds);
     if (json) {
-      std::printf("{\"time\":\"%s\",\"event\":\"%s\"%s}\n", stamp, kind_.c_str(), json_.c_str());
+      std::printf("{\"format\":" DRAVOLIN_JSON_FORMAT ",\"time\":\"%s\",\"event\":\"%s\"%s}\n", stamp, kind_.c_str(),
+                  json_.c_str());
     } else {
       std::printf("%s %s\n", stamp, text_.c_str());
     }

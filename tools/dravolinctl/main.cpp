@@ -310,8 +310,7 @@ int Dispatch(const std::vector<std::string>& words) {
   for (const std::string& f : flags) {
     const FlagName* flag =
         std::find_if(std::begin(kFlags), std::end(kFlags), [&](const FlagName& k) { return f == k.name; });
-    if ((form->flags & flag->flag) == 0)
-      return UsageOf(*row, "'" + FormName(*row, *form) + "' does not take " + f);
+    if ((form->flags & flag->flag) == 0) return UsageOf(*row, "'" + FormName(*row, *form) + "' does not take " + f);
     options.json = options.json || flag->flag == kJsonFlag;
     options.repair = options.repair || flag->flag == kRepairFlag;
     options.confirm = options.confirm || flag->flag == kConfirmFlag;
