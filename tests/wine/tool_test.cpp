@@ -155,6 +155,39 @@ TEST(Tool, TheCommandTableChecksEveryInvocation) {
   }
 }
 
+// The answer an operator looks for comes first: explain's verdict and its
+// rule, status's summary, the manager's verdict; a bare image name is
+// explained for each running process of that image, or refused.
+TEST(Tool, VerdictsComeFirst) {
+  Api api;
+  api.AttachAll();
+  ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), 1), DRAVOLIN_OK);
+  const ToolRun path = RunTool("explain C:\\windows\\notepad.exe --json");
+  EXPECT_EQ(path.out.find("{\"format\":1,\"explain\":{\"verdict\":\"protected\",\"rule\":"), 0u) << path.out;
+  const ToolRun text = RunTool("explain C:\\windows\\notepad.exe");
+  EXPECT_EQ(text.out.find("explain:"), 0u) << text.out;
+  EXPECT_LT(text.out.find("verdict:"), text.out.find("pid:")) << text.out;
+  const std::string ready = EventName("verdict.ready"), done = EventName("verdict.done");
+  Event ready_event(ready), done_event(done);
+  Child child("signal " + ready + " wait " + done);
+  ASSERT_TRUE(ready_event.WaitFor());
+  const ToolRun bare = RunTool("explain dravolin_child.exe --json");
+  EXPECT_EQ(bare.exit_code, 0) << bare.err;
+  EXPECT_NE(bare.out.find("\"pid\":" + std::to_string(child.pid())), std::string::npos) << bare.out;
+  done_event.Set();
+  const ToolRun unknown = RunTool("explain no-such-image.exe");
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("is a bare name"), std::string::npos) << unknown.err;
+  const ToolRun status = RunTool("status");
+  EXPECT_EQ(status.out.find("summary:"), 0u) << status.out.substr(0, 300);
+  EXPECT_LT(status.out.find("protected_processes:"), status.out.find("version:")) << status.out.substr(0, 300);
+  EXPECT_NE(status.out.find("stored_protect_count:"), std::string::npos);
+  const ToolRun manager = RunTool("manager --json");
+  EXPECT_NE(manager.out.find("\"manager\":{\"verdict\":\"present beside the library"), std::string::npos)
+      << manager.out;
+  ASSERT_EQ(api.DelDepend(GetCurrentProcessId(), 0), DRAVOLIN_OK);
+}
+
 TEST(Tool, StatusAsJsonHoldsEveryFamilyOfTheSharedState) {
   Api api;
   api.AttachAll();

@@ -2,6 +2,9 @@
 // shared state each family shows in `status`.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "cli.h"
 #include "dravolin/layout.h"
 
@@ -60,6 +63,14 @@ void ShowWindows(Report& r);
 // count, or only the in-use entries recorded under `pid` when one is given.
 constexpr std::uint32_t kEveryEntry = 0;
 void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid = kEveryEntry);
+// A window entry's kind in words.
+const char* KindName(int32_t kind);
+// The entries of a list (except inject clipboard qmv-process qmv-document).
+int ListEntryCount(const std::string& name);
+// The manager's verdict in a few words, for the summary.
+std::string ManagerSummary();
+// The opening lines of `status`, as `systemctl status` has them.
+void ShowSummary(Report& r);
 void ShowOptions(Report& r);
 void ShowManager(Report& r);
 void ShowSections(Report& r);

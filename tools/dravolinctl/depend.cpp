@@ -16,11 +16,11 @@ void ShowProtected(Report& r) {
   r.BeginObject("protected_processes");
   const MainSegment* main = Q_GetShareData();
   if (main == nullptr) {
-    r.Null("protect_count");
+    r.Null("stored_protect_count");
     r.EndObject();
     return;
   }
-  r.Field("protect_count", dravolin::Load(main->ProtectCount));
+  r.Field("stored_protect_count", dravolin::Load(main->ProtectCount));  // as the last count stored it
   r.BeginArray("processes");
   for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot) {
     const uint32_t pid = dravolin::Load(main->ProtectPids[slot]);
@@ -53,6 +53,19 @@ void ShowWindows(Report& r) {
   r.EndObject();
 }
 
+const char* KindName(int32_t kind) {
+  switch (kind) {
+    case DRAVOLIN_WINDOW_KIND_FREE:
+      return "free";
+    case DRAVOLIN_WINDOW_KIND_BY_HANDLE:
+      return "by handle (AddDependHwnd)";
+    case DRAVOLIN_WINDOW_KIND_MAIN_WINDOW:
+      return "main window (recorded when the process registered)";
+    default:
+      return "unknown kind";
+  }
+}
+
 void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid) {
   r.BeginArray(pid == kEveryEntry ? "entries" : "windows");
   const int count = main != nullptr ? dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES) : 0;
@@ -65,6 +78,7 @@ void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid) {
     r.BeginObject(nullptr);
     r.Field("slot", i);
     r.Field("kind", kind);
+    r.Field("kind_name", KindName(kind));
     r.Field("pid", owner);
     r.Field("window", Hex32(window));
     r.Field("state", kind == DRAVOLIN_WINDOW_KIND_FREE     ? "free"

@@ -1,11 +1,16 @@
 // explain: for a process or an executable path, what each protection answer
 // would be and the rule that decided it, in the order the library applies
 // its rules. The answers come from the library's own rule functions.
+#include <windows.h>
+// tlhelp32.h needs windows.h first.
+#include <tlhelp32.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "common/ascii.h"
 #include "common/slot_search.h"
 #include "common/untrusted_fields.h"
 #include "document/qmv_processes.h"
@@ -13,6 +18,7 @@
 #include "dravolin/dravolin.h"
 #include "library.h"
 #include "lists/name_lists.h"
+#include "platform/win32/win32_handles.h"
 #include "protect/protected_processes.h"
 
 namespace ctl {
@@ -115,6 +121,54 @@ void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, st
   r.EndObject();
 }
 
+// A name without a directory: the list rules test whole paths, so it
+// answers for no process.
+bool IsBareName(const std::string& subject) { return subject.find_first_of("\\/:") == std::string::npos; }
+
+// The running processes of a bare image name, each with its verdict.
+int ExplainImage(const std::string& name, const Options& o) {
+  struct Found {
+    std::uint32_t pid;
+    std::string path;
+  };
+  std::vector<Found> found;
+  const dravolin::win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && Process32First(snapshot.get(), &entry); more;
+       more = Process32Next(snapshot.get(), &entry)) {
+    if (!dravolin::EqualsIgnoringAsciiCase(entry.szExeFile, name.c_str()) &&
+        !dravolin::EqualsIgnoringAsciiCase(entry.szExeFile, (name + ".exe").c_str()))
+      continue;
+    std::vector<char> buffer(kLongestPath);
+    Lib().os().processes.ProcessImagePath(entry.th32ProcessID, buffer.data(), buffer.size());
+    found.push_back({entry.th32ProcessID, buffer.data()});
+  }
+  if (found.empty())
+    return Unable("explain", TextQuoted(name) +
+                                 " is a bare name and no running process has that image: give the "
+                                 "executable's full path or a process id");
+  Report r(o.json);
+  r.BeginObject("explain");
+  r.Field("verdict", "a bare name: each running process of that image, with its own verdict");
+  r.Field("image", name);
+  r.BeginArray("processes");
+  for (const Found& f : found) {
+    char own[dravolin::kModulePathCapacity];
+    dravolin::CutAsOwnPath(f.path.c_str(), own);
+    const dravolin::ProtectDecision d = dravolin::DecideProtectFlag(Lib().state(), own);
+    r.BeginObject(nullptr);
+    r.Field("pid", f.pid);
+    r.Field("path", own);
+    r.Field("verdict", d.flag != 0 ? "protected" : "not protected");
+    r.Field("rule", RuleText(d.rule));
+    r.EndObject();
+  }
+  r.EndArray();
+  r.EndObject();
+  return kExitOk;
+}
+
 }  // namespace
 
 int Explain(const Args& a, const Options& o) {
@@ -132,6 +186,7 @@ int Explain(const Args& a, const Options& o) {
   if (subject.empty()) return Usage(usage);
   std::uint32_t pid = 0;
   const bool has_pid = ParseUint32(subject, &pid) && pid != 0;
+  if (!has_pid && IsBareName(subject)) return ExplainImage(subject, o);
   std::string image = subject;
   if (has_pid) {
     std::vector<char> buffer(kLongestPath);
@@ -145,8 +200,12 @@ int Explain(const Args& a, const Options& o) {
   const std::string path = own;
 
   const MainSegment* main = Q_GetShareData();
+  const dravolin::ProtectDecision decision = dravolin::DecideProtectFlag(Lib().state(), path.c_str());
   Report r(o.json);
   r.BeginObject("explain");
+  // The verdict and the rule that decided it first, then the evidence.
+  r.Field("verdict", decision.flag != 0 ? "protected" : "not protected");
+  r.Field("rule", RuleText(decision.rule));
   if (has_pid) {
     r.Field("pid", pid);
   } else {
@@ -154,8 +213,6 @@ int Explain(const Args& a, const Options& o) {
   }
   r.Field("path", path);
   r.Flag("path_cut", cut);
-  r.Field("note",
-          "Q_GetProtectFlag evaluates the calling process's own path; this applies the same rule to the path given");
   if (has_pid) ShowRegistration(r, main, pid);
   if (main != nullptr) {
     r.Field("default_protect", dravolin::Load(main->DefaultProtect));
@@ -164,7 +221,6 @@ int Explain(const Args& a, const Options& o) {
   }
   ShowListRule(r, "except", NameList::kExcept, path);
   ShowListRule(r, "inject", NameList::kInjectExcept, path);
-  const dravolin::ProtectDecision decision = dravolin::DecideProtectFlag(Lib().state(), path.c_str());
   r.BeginObject("protect_flag");
   r.Field("answer", decision.flag);
   r.Field("rule", RuleText(decision.rule));

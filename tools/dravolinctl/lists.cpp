@@ -30,6 +30,12 @@ const ListOps kLists[] = {
      QMVIsDocumentName},
 };
 
+// The slots a list's entries can stand in: below its stored count for a
+// cursor list, all of them otherwise.
+int SlotsInUse(const dravolin::ListContents& v) {
+  return v.next != nullptr ? dravolin::ClampedCount(*v.count, DRAVOLIN_CURSOR_POSITIONS) : DRAVOLIN_NAME_SLOTS;
+}
+
 void ShowList(Report& r, const ListOps& list) {
   list.test("");  // attaches (or creates) the list's section, as every export does
   const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list.list);
@@ -39,14 +45,12 @@ void ShowList(Report& r, const ListOps& list) {
     r.EndObject();
     return;
   }
-  int shown = DRAVOLIN_NAME_SLOTS;
   if (v.next != nullptr) {
     r.Field("cursor", dravolin::Load(*v.next));
-    r.Field("count", dravolin::Load(*v.count));
-    shown = dravolin::ClampedCount(*v.count, DRAVOLIN_CURSOR_POSITIONS);
+    r.Field("stored_count", dravolin::Load(*v.count));
   }
   r.BeginArray("entries");
-  for (int i = 0; i < shown; ++i) {
+  for (int i = 0; i < SlotsInUse(v); ++i) {
     if (dravolin::Load(v.slots[i].Text[0]) != '\0') ShowNameSlot(r, i, v.slots[i]);
   }
   r.EndArray();
@@ -67,6 +71,16 @@ void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
   r.Field("slot", slot);
   r.Field("name", text.text);
   r.EndObject();
+}
+
+int ListEntryCount(const std::string& name) {
+  const ListOps* list = FindList(name);
+  if (list == nullptr) return 0;
+  list->test("");
+  const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list->list);
+  int n = 0;
+  for (int i = 0; v.slots != nullptr && i < SlotsInUse(v); ++i) n += dravolin::Load(v.slots[i].Text[0]) != '\0' ? 1 : 0;
+  return n;
 }
 
 void ShowLists(Report& r) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands.h"
+#include "common/untrusted_fields.h"
+#include "document/qmv_processes.h"
 #include "dravolin/dravolin.h"
 #include "exports/attach_all.h"
 #include "library.h"
@@ -81,12 +83,49 @@ void ShowSections(Report& r) {
   r.EndObject();
 }
 
+void ShowSummary(Report& r) {
+  std::string locks;
+  dravolin::ForEachSection([&](auto section) {
+    using Traits = decltype(section);
+    const std::string state = Lib().WriterLockState(Traits::kIndex);
+    if (state != "free") locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
+  });
+  const MainSegment* main = Q_GetShareData();
+  int registered = 0, alive = 0, windows = 0;
+  if (main != nullptr) {
+    for (const uint32_t& slot : main->ProtectPids) {
+      const uint32_t pid = dravolin::Load(slot);
+      if (pid == 0) continue;
+      ++registered;
+      alive += Lib().Alive(pid) ? 1 : 0;
+    }
+    const int count = dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
+    for (int i = 0; i < count; ++i)
+      windows += dravolin::Load(main->DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE ? 1 : 0;
+  }
+  std::string lists;
+  for (const char* name : {"except", "inject", "clipboard", "qmv-process", "qmv-document"}) {
+    const int n = ListEntryCount(name);
+    if (n > 0) lists += std::string(lists.empty() ? "" : ", ") + name + " " + std::to_string(n);
+  }
+  const dravolin::QmvProtectDecision document = dravolin::DecideQmvProtectFlag(Lib().state(), 0);
+  r.BeginObject("summary");
+  r.Field("protected_processes", std::to_string(registered) + " registered, " + std::to_string(alive) + " alive");
+  r.Field("windows_recorded", windows);
+  r.Field("lists_in_use", lists.empty() ? "none" : lists);
+  r.Field("document_protection", document.flag != 0 ? "on" : "off");
+  r.Field("writer_locks", locks.empty() ? "all free" : locks);
+  r.Field("manager", ManagerSummary());
+  r.EndObject();
+}
+
 int Status(const Args& a, const Options& o) {
   if (!a.empty()) return Usage("usage: status [--json]");
   Report r(o.json);
+  ShowSummary(r);  // first, before anything attaches: which sections others hold
   r.Field("version", DRAVOLIN_VERSION_STRING);
   r.Field("library_version", Lib().DllVersion());
-  ShowSections(r);  // before anything attaches: which sections others hold
+  ShowSections(r);
   ShowSettings(r);
   ShowOwners(r);
   ShowLists(r);
