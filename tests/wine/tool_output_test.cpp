@@ -2,6 +2,7 @@
 // other processes wrote reaches the terminal escaped, and a follower ends
 // once its reader has gone.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,81 @@ TEST(ToolLooks, EventsEndsAtItsNextWriteOnceItsReaderIsGone) {
   GetExitCodeProcess(events.get(), &code);
   EXPECT_EQ(code, 0U);
   api.SetDomain("");
+}
+
+std::string SaveText(const char* tag, const std::string& text) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path =
+      std::string(dir) + "dravolinctl-" + tag + "-" + std::to_string(GetCurrentProcessId()) + ".json";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// `diff` against a saved `status --json`: exactly the known changes, in the
+// vocabulary of events; a snapshot against itself shows none; a file that
+// is not such a snapshot is refused.
+TEST(ToolDiff, ReportsTheChangesSinceASnapshot) {
+  Api api;
+  api.AttachAll();
+  api.Q_SetProtect(1003, 0);
+  ASSERT_EQ(api.Q_SetPiece(3), DRAVOLIN_OK);
+  const ToolRun saved = RunTool("status --json");
+  ASSERT_EQ(saved.exit_code, 0);
+  const std::string snapshot = SaveText("snapshot", saved.out);
+  ASSERT_EQ(api.Q_SetPiece(5), DRAVOLIN_OK);
+  ASSERT_EQ(api.SetDomain("corp.example"), DRAVOLIN_OK);
+  ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), 7), DRAVOLIN_OK);
+  ASSERT_EQ(api.InsertExceptProcess("calc.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(api.QMVSetPolicy(1005, 9, nullptr), DRAVOLIN_OK);
+  api.Q_SetProtect(1005, 4);
+  const ToolRun diff = RunTool("diff \"" + snapshot + "\" --json");
+  ASSERT_EQ(diff.exit_code, 0) << diff.err;
+  const std::string self = std::to_string(GetCurrentProcessId());
+  const std::vector<std::string> expected = {
+      "\"event\":\"compared\"",
+      "\"event\":\"pid-registered\",\"pid\":" + self,
+      "\"event\":\"key-added\",\"pid\":" + self + ",\"key\":7",
+      "\"event\":\"entry-inserted\",\"list\":\"except\",\"slot\":0,\"name\":\"calc.exe\"",
+      "\"event\":\"setting-changed\",\"setting\":\"piece\",\"from\":3,\"to\":5",
+      "\"event\":\"setting-changed\",\"setting\":\"domain\",\"from\":\"\",\"to\":\"corp.example\"",
+      "\"event\":\"option-changed\",\"code\":1005,\"from\":0,\"to\":4",
+      "\"event\":\"policy-changed\",\"code\":1005,\"to\":9",
+  };
+  const std::vector<std::string> lines = Lines(diff.out);
+  EXPECT_EQ(lines.size(), expected.size()) << diff.out;
+  for (const std::string& e : expected)
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(e) != std::string::npos; }),
+        1)
+        << e << "\n"
+        << diff.out;
+  const ToolRun same = RunTool("diff \"" + snapshot + "\" \"" + snapshot + "\"");
+  EXPECT_EQ(same.exit_code, 0);
+  EXPECT_EQ(Lines(same.out).size(), 1u) << same.out;
+  const std::string broken = SaveText("broken", std::string(100, '[') + std::string(100, ']'));
+  const ToolRun refused = RunTool("diff \"" + broken + "\"");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("nesting too deep"), std::string::npos) << refused.err;
+  DeleteFileA(snapshot.c_str());
+  DeleteFileA(broken.c_str());
+  api.Q_SetProtect(1003, 0);
 }
 
 }  // namespace

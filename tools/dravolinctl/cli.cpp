@@ -128,7 +128,12 @@ std::string Hex32(std::uint32_t value) {
 }
 
 Report::~Report() {
-  if (json_) std::printf("%s\n", started_ ? (out_ + "}").c_str() : "{\"format\":" DRAVOLIN_JSON_FORMAT "}");
+  const std::string document = started_ ? out_ + "}" : "{\"format\":" DRAVOLIN_JSON_FORMAT "}";
+  if (sink_ != nullptr) {
+    *sink_ = document;
+    return;
+  }
+  if (json_) std::printf("%s\n", document.c_str());
   FlushOrEnd();
 }
 

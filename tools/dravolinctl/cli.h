@@ -38,6 +38,8 @@ bool NeedUint32(const std::string& text, const char* what, std::uint32_t* out);
 class Report {
  public:
   explicit Report(bool json) : json_(json) {}
+  // A JSON report kept in *sink instead of printed.
+  explicit Report(std::string* sink) : json_(true), sink_(sink) {}
   ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
@@ -67,6 +69,7 @@ class Report {
     bool inline_;
   };
   bool json_;
+  std::string* sink_ = nullptr;
   std::vector<Level> levels_;
   std::string out_;
   bool started_ = false;

@@ -50,6 +50,7 @@ int Release(const Args& a, const Options& o);
 int Version(const Args& a, const Options& o);
 int Explain(const Args& a, const Options& o);
 int Events(const Args& a, const Options& o);
+int Diff(const Args& a, const Options& o);
 
 // The parts of `status`, each also shown by its family alone.
 void ShowSettings(Report& r);
@@ -69,6 +70,9 @@ const char* KindName(int32_t kind);
 int ListEntryCount(const std::string& name);
 // The manager's verdict in a few words, for the summary.
 std::string ManagerSummary();
+// Everything `status` shows, and the same as a JSON document.
+void ShowStatus(Report& r);
+std::string StatusJson();
 // The opening lines of `status`, as `systemctl status` has them.
 void ShowSummary(Report& r);
 void ShowOptions(Report& r);

@@ -5,7 +5,11 @@
 // nothing.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "common/untrusted_fields.h"
 #include "document/qmv_settings.h"
 #include "dravolin/dravolin.h"
+#include "json_reader.h"
 #include "library.h"
 #include "lists/name_lists.h"
 #include "manager/options.h"
@@ -34,6 +39,10 @@ struct Picture {
   template <typename Layout>
   const Layout& Of() const {
     return *reinterpret_cast<const Layout*>(bytes[dravolin::SectionTraits<Layout>::kIndex].data());
+  }
+  template <typename Layout>
+  Layout& Edit() {
+    return *reinterpret_cast<Layout*>(bytes[dravolin::SectionTraits<Layout>::kIndex].data());
   }
   const MainSegment& Main() const { return Of<MainSegment>(); }
   const ExceptSegment& Except() const { return Of<ExceptSegment>(); }
@@ -208,7 +217,148 @@ std::vector<Event> Changes(const Picture& was, const Picture& now) {
   return out;
 }
 
+// ---- diff: the same changes between two pictures made from status JSON ----
+
+// An index read from a snapshot, within 0..limit-1; -1 otherwise (a hostile
+// or broken file is read within every field).
+int Index(const JsonValue& v, int limit) {
+  return v.kind == JsonValue::Kind::kNumber && v.number >= 0 && v.number < limit ? static_cast<int>(v.number) : -1;
+}
+std::int32_t Int(const JsonValue& v) { return static_cast<std::int32_t>(v.number); }
+
+template <std::size_t N>
+void Put(char (&field)[N], const JsonValue& v) {
+  dravolin::StoreText(field, v.text.c_str());
+}
+
+void PutList(NameSlot* slots, const JsonValue& list) {
+  for (const JsonValue& e : list["entries"].items) {
+    const int slot = Index(e["slot"], DRAVOLIN_NAME_SLOTS);
+    if (slot >= 0) Put(slots[slot].Text, e["name"]);
+  }
+}
+
+void PutMain(MainSegment& m, const JsonValue& status) {
+  const JsonValue& settings = status["settings"];
+  m.Piece = Int(settings["piece"]);
+  m.DefaultProtect = Int(settings["default_protect"]);
+  Put(m.Domain, settings["domain"]);
+  Put(m.ImagePath, settings["image_path"]);
+  Put(m.ClipboardOwner, settings["clipboard_owner"]);
+  PutList(m.ExceptNames, status["lists"]["except"]);
+  for (const JsonValue& p : status["protected_processes"]["processes"].items) {
+    const int slot = Index(p["slot"], DRAVOLIN_PID_SLOTS);
+    if (slot < 0) continue;
+    m.ProtectPids[slot] = static_cast<std::uint32_t>(p["pid"].number);
+    int cell = 0;
+    for (const JsonValue& key : p["keys"].items)
+      if (cell < DRAVOLIN_KEYS_PER_PID) m.DependKeyRows[slot][cell++] = Int(key);
+  }
+  for (const JsonValue& e : status["windows"]["entries"].items) {
+    const int slot = Index(e["slot"], DRAVOLIN_WINDOW_ENTRIES);
+    if (slot < 0) continue;
+    m.DependWindowEntries[slot].Kind = Int(e["kind"]);
+    m.DependWindowEntries[slot].ProcessId = static_cast<std::uint32_t>(e["pid"].number);
+    m.DependWindowEntries[slot].Window =
+        static_cast<std::uint32_t>(std::strtoul(e["window"].text.c_str(), nullptr, 16));
+  }
+  for (std::int32_t code = dravolin::kFirstOptionCode; code <= dravolin::kLastOptionCode; ++code)
+    if (const auto slot = dravolin::OptionSlot(code)) m.*slot = Int(status["options"][std::to_string(code)]);
+}
+
+void PutQmv(QmvSegment& q, const JsonValue& status) {
+  const JsonValue& document = status["document_protection"];
+  Put(q.QmvConfigPath, document["config_path"]);
+  for (const JsonValue& p : document["processes"].items) {
+    const int slot = Index(p["slot"], DRAVOLIN_PID_SLOTS);
+    if (slot >= 0) q.QmvPids[slot] = static_cast<std::uint32_t>(p["pid"].number);
+  }
+  for (std::int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
+    const JsonValue& v = document["policies"][std::to_string(code)];
+    const dravolin::PolicyField field = dravolin::FindPolicy(q, code);
+    if (field.text != nullptr) {
+      char* text = const_cast<char*>(field.text);  // q is this picture's own copy
+      const std::size_t n = std::min(v.text.size(), field.width - 1);
+      std::memcpy(text, v.text.data(), n);
+      text[n] = '\0';
+    } else if (field.value != nullptr) {
+      *const_cast<std::int32_t*>(field.value) = Int(v);
+    }
+  }
+  PutList(q.QmvProtectNames, status["lists"]["qmv-process"]);
+  PutList(q.QmvDocumentNames, status["lists"]["qmv-document"]);
+}
+
+void PutLog(AdminLogSegment& log, const JsonValue& status) {
+  for (const JsonValue& r : status["admin_log"]["records"].items) {
+    const int index = Index(r["record"], DRAVOLIN_ADMINLOG_RECORDS);
+    if (index < 0) continue;
+    AdminLogRecord& rec = log.AdminLogRecords[index];
+    rec.LogPid = Int(r["pid"]);
+    rec.LogKeyNumber = Int(r["key_number"]);
+    Put(rec.LogKeyName, r["key_name"]);
+    Put(rec.LogKeyCode, r["key_code"]);
+    Put(rec.LogShortText, r["short_text"]);
+    Put(rec.LogMediumText, r["medium_text"]);
+    Put(rec.LogSecondName, r["second_name"]);
+    Put(rec.LogLongText, r["long_text"]);
+    int v = 0;
+    for (const JsonValue& value : r["values"].items)
+      if (v < 6) rec.LogValues[v++] = Int(value);
+  }
+}
+
+// The picture a `status --json` document shows: every field that the
+// changes compare, and zero elsewhere. Both sides of a diff are made this
+// way, so that they compare alike.
+bool PictureOfStatus(const std::string& text, Picture* p, std::string* error) {
+  JsonValue status;
+  if (!ParseJson(text, &status, error)) return false;
+  if (status.kind != JsonValue::Kind::kObject || status["settings"].kind != JsonValue::Kind::kObject) {
+    *error = "not the JSON of `dravolinctl status --json`";
+    return false;
+  }
+  if (status["format"].number != std::stoi(DRAVOLIN_JSON_FORMAT)) {
+    *error = "a status of another format (" + std::to_string(status["format"].number) + ")";
+    return false;
+  }
+  dravolin::ForEachSection(
+      [&](auto section) { p->bytes[decltype(section)::kIndex].assign(decltype(section)::kSize, 0); });
+  PutMain(p->Edit<MainSegment>(), status);
+  PutQmv(p->Edit<QmvSegment>(), status);
+  PutList(p->Edit<ExceptSegment>().InjectExcept.Names, status["lists"]["inject"]);
+  PutList(p->Edit<ExceptSegment>().ClipboardExcept.Names, status["lists"]["clipboard"]);
+  PutLog(p->Edit<AdminLogSegment>(), status);
+  return true;
+}
+
+bool ReadFileText(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
 }  // namespace
+
+int Diff(const Args& a, const Options& o) {
+  Picture sides[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::string text, error;
+    if (i < a.size()) {
+      if (!ReadFileText(a[i], &text)) return Unable("diff", "cannot read " + TextQuoted(a[i]));
+    } else {
+      text = StatusJson();  // now
+    }
+    if (!PictureOfStatus(text, &sides[i], &error))
+      return Unable("diff", (i < a.size() ? TextQuoted(a[i]) : std::string("the state now")) + ": " + error);
+  }
+  Event("compared").Text("from", a[0]).Text("to", a.size() > 1 ? a[1] : "now").Print(o.json);
+  for (const Event& e : Changes(sides[0], sides[1])) e.Print(o.json);
+  return kExitOk;
+}
 
 int Events(const Args& a, const Options& o) {
   const char* usage = "usage: events [--interval MS] [--for SECONDS]";

@@ -141,8 +141,14 @@ const std::vector<CommandRow>& Table() {
        "dravolinctl explain \"C:\\Windows\\notepad.exe\""},
       {{"events", "[--interval MS] [--for SECONDS]", "follow the shared state: one line per change", Events},
        {{nullptr, 0, "[--interval MS] [--for SECONDS]", 0, 4, kJ}},
-       "one line per change, while it runs (it sees only what happens while it runs): time, event and its fields",
+       "one line per change, while it runs: it sees only what happens while it runs (`dravolinctl diff` compares a "
+       "saved `status --json` with now); time, event and its fields",
        "dravolinctl events --json --for 60"},
+      {{"diff", "SNAPSHOT [SNAPSHOT2]", "what changed since a saved `status --json` (or between two)", Diff},
+       {{nullptr, 0, "SNAPSHOT [SNAPSHOT2]", 1, 2, kJ}},
+       "a `compared` line, then one line per change, as `events` names them: pid-registered, key-added, "
+       "entry-inserted, setting-changed, option-changed, policy-changed, window-recorded, log-stored and the rest",
+       "dravolinctl status --json > before.json && ... && dravolinctl diff before.json"},
       {{"check", "[--repair] [--json]", "the invariants of every section; --repair mends them under the locks", Check},
        {{nullptr, 0, "", 0, 0, kJ | kRepairFlag}},
        "findings (section, rule, index), broken, repaired",

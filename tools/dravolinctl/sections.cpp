@@ -119,9 +119,23 @@ void ShowSummary(Report& r) {
   r.EndObject();
 }
 
+std::string StatusJson() {
+  std::string json;
+  {
+    Report r(&json);
+    ShowStatus(r);
+  }
+  return json;
+}
+
 int Status(const Args& a, const Options& o) {
   if (!a.empty()) return Usage("usage: status [--json]");
   Report r(o.json);
+  ShowStatus(r);
+  return kExitOk;
+}
+
+void ShowStatus(Report& r) {
   ShowSummary(r);  // first, before anything attaches: which sections others hold
   r.Field("version", DRAVOLIN_VERSION_STRING);
   r.Field("library_version", Lib().DllVersion());
@@ -134,7 +148,6 @@ int Status(const Args& a, const Options& o) {
   ShowQmv(r);
   ShowOptions(r);
   ShowLog(r);
-  return kExitOk;
 }
 
 int Sections(const Args& a, const Options& o) {
