@@ -169,21 +169,25 @@ int ExplainImage(const std::string& name, const Options& o) {
   return kExitOk;
 }
 
+// The subject and the --document name; false for any other shape.
+bool ReadExplainArgs(const Args& a, std::string* subject, std::string* document) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--document" && i + 1 < a.size()) {
+      *document = a[++i];
+    } else if (subject->empty()) {
+      *subject = a[i];
+    } else {
+      return false;
+    }
+  }
+  return !subject->empty();
+}
+
 }  // namespace
 
 int Explain(const Args& a, const Options& o) {
-  const char* usage = "usage: explain PID|PATH [--document NAME]";
   std::string subject, document;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == "--document" && i + 1 < a.size()) {
-      document = a[++i];
-    } else if (subject.empty()) {
-      subject = a[i];
-    } else {
-      return Usage(usage);
-    }
-  }
-  if (subject.empty()) return Usage(usage);
+  if (!ReadExplainArgs(a, &subject, &document)) return Usage("usage: explain PID|PATH [--document NAME]");
   std::uint32_t pid = 0;
   const bool has_pid = ParseUint32(subject, &pid) && pid != 0;
   if (!has_pid && IsBareName(subject)) return ExplainImage(subject, o);
