@@ -4,9 +4,11 @@
 #   bash scripts/sdk.sh --built BUILD OUT  from trees already built under BUILD
 # OUT (default build/sdk) receives Dravolin-VERSION-windows.zip (include/,
 # bin/x86|x64 with the DLL, dravolinctl and NorvikMng without debug sections,
-# lib/x86|x64 with both import-library formats, lib/cmake/Dravolin, LICENSE,
-# CHANGELOG.md) and Dravolin-VERSION-windows-symbols.zip (the debug
-# information of each binary, which names it through its debug link).
+# lib/x86|x64 with both import-library formats, lib/dravolin.def,
+# lib/cmake/Dravolin, README.md, LICENSE, CHANGELOG.md) and
+# Dravolin-VERSION-windows-symbols.zip (the debug information of each binary,
+# which names it through its debug link), laid out in the same folders:
+# unpacked into one place, each binary's symbols lie beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --built ]; then
@@ -24,12 +26,13 @@ name="Dravolin-$version-windows"
 stage=$(mktemp -d "$out/stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 sdk="$stage/$name"
-symbols="$stage/$name-symbols"
+symbols="$stage/symbols/$name"
 
 mkdir -p "$sdk/include/dravolin" "$sdk/lib/cmake/Dravolin"
 cp "$root"/include/dravolin/{dravolin,language,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
    "$sdk/include/dravolin/"
-cp "$root/LICENSE" "$root/CHANGELOG.md" "$sdk/"
+cp "$root/LICENSE" "$root/CHANGELOG.md" "$root/README.md" "$sdk/"
+cp "$root/src/exports/dravolin.def" "$sdk/lib/"
 cp "$root/cmake/sdk/DravolinConfig.cmake" "$sdk/lib/cmake/Dravolin/"
 sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g" "$root/cmake/sdk/DravolinConfigVersion.cmake.in" \
   > "$sdk/lib/cmake/Dravolin/DravolinConfigVersion.cmake"
@@ -51,6 +54,6 @@ done
 
 rm -f "$out/$name.zip" "$out/$name-symbols.zip"
 (cd "$stage" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
-(cd "$stage" && cmake -E tar cf "$out/$name-symbols.zip" --format=zip "$name-symbols")
+(cd "$stage/symbols" && cmake -E tar cf "$out/$name-symbols.zip" --format=zip "$name")
 echo "$out/$name.zip"
 echo "$out/$name-symbols.zip"

@@ -17,7 +17,22 @@ symbols_zip=$(echo "$archives" | tail -1)
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$sdk_zip" && cmake -E tar xf "$symbols_zip")
 sdk=$(ls -d "$work"/unpacked/Dravolin-*-windows)
-symbols="$sdk-symbols"
+[ "$(ls "$work/unpacked")" = "$(basename "$sdk")" ] || { echo "the two archives unpack into different folders" >&2; exit 1; }
+for file in README.md LICENSE CHANGELOG.md lib/dravolin.def include/dravolin/language.h; do
+  [ -f "$sdk/$file" ] || { echo "$file missing from the archive" >&2; exit 1; }
+done
+symbols="$sdk"
+
+# The file name a binary's .gnu_debuglink names: its bytes up to the first zero.
+DebugLink() {
+  local hex="" name="" i
+  hex=$("$1" -s -j .gnu_debuglink "$2" | awk '/^ [0-9a-f]+ / { for (f = 2; f <= 5; ++f) if ($f ~ /^[0-9a-f]+$/) printf "%s", $f }')
+  for ((i = 0; i < ${#hex}; i += 2)); do
+    [ "${hex:i:2}" = 00 ] && break
+    name+=$(printf "\\x${hex:i:2}")
+  done
+  printf '%s' "$name"
+}
 
 for arch in x86 x64; do
   objdump=$([ $arch = x86 ] && echo i686 || echo x86_64)-w64-mingw32-objdump
@@ -25,8 +40,11 @@ for arch in x86 x64; do
     sections=$("$objdump" -h "$sdk/bin/$arch/$binary")
     if grep -q '\.debug_' <<<"$sections"; then echo "bin/$arch/$binary carries debug sections" >&2; exit 1; fi
     grep -q '\.gnu_debuglink' <<<"$sections" || { echo "bin/$arch/$binary has no debug link" >&2; exit 1; }
+    # Beside the binary, under the name its debug link gives.
+    link=$(DebugLink "$objdump" "$sdk/bin/$arch/$binary")
+    [ "$link" = "$binary.debug" ] || { echo "bin/$arch/$binary links '$link'" >&2; exit 1; }
     "$objdump" -h "$symbols/bin/$arch/$binary.debug" | grep -q '\.debug_info' ||
-      { echo "no debug information for bin/$arch/$binary" >&2; exit 1; }
+      { echo "no debug information beside bin/$arch/$binary" >&2; exit 1; }
   done
   for lib in Dravolin.lib libDravolin.dll.a; do
     [ -f "$sdk/lib/$arch/$lib" ] || { echo "lib/$arch/$lib missing" >&2; exit 1; }
@@ -39,8 +57,10 @@ for bits in 32 64; do
   for project in consumer examples; do
     source=$([ $project = consumer ] && echo "$root/tests/consumer" || echo "$root/examples")
     out="$work/$project-$bits"
+    # As a cross toolchain file usually has it: packages only under the
+    # target's root; the package is named by its directory.
     cmake -S "$source" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
-          -DCMAKE_PREFIX_PATH="$sdk" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH >/dev/null
+          -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DDravolin_DIR="$sdk/lib/cmake/Dravolin" >/dev/null
     cmake --build "$out" >/dev/null
     cp "$sdk/bin/$dir/Dravolin.dll" "$out/"
   done
