@@ -46,8 +46,9 @@ set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_S
 target_include_directories(Dravolin PUBLIC "$<BUILD_INTERFACE:${DRAVOLIN_PUBLIC_INCLUDES}>" $<INSTALL_INTERFACE:include>
   PRIVATE src)
 target_compile_options(Dravolin PRIVATE ${WIN_FLAGS})
-target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--gc-sections -Wl,--major-image-version,${PROJECT_VERSION_MAJOR}
-  -Wl,--minor-image-version,${PROJECT_VERSION_MINOR})
+# The image version of the PE header (lld takes it as lld-link's /version).
+target_link_options(Dravolin PRIVATE ${WIN_LINK} -Wl,--gc-sections
+  -Wl,-Xlink=/version:${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_link_libraries(Dravolin PRIVATE dravolin_core)
 dravolin_version_resource(Dravolin Dravolin.dll "Dravolin shared protection state" VFT_DLL)
 

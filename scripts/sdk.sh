@@ -6,8 +6,9 @@
 # bin/x86|x64 with the DLL, dravolinctl and NorvikMng without debug sections,
 # lib/x86|x64 with both import-library formats, lib/dravolin.def,
 # lib/cmake/Dravolin, README.md, LICENSE, CHANGELOG.md) and
-# Dravolin-VERSION-windows-symbols.zip (the debug information of each binary,
-# which names it through its debug link), laid out in the same folders:
+# Dravolin-VERSION-windows-symbols.zip (the debug information of each binary:
+# its PDB, which its debug directory names, and the DWARF of the runtime it
+# links, which its debug link names), laid out in the same folders:
 # unpacked into one place, each binary's symbols lie beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,6 +50,9 @@ for bits in 32 64; do
     "$objcopy" --only-keep-debug "$tree/$binary" "$symbols/bin/$arch/$binary.debug"
     (cd "$symbols/bin/$arch" &&
       "$objcopy" --strip-all --add-gnu-debuglink="$binary.debug" "$tree/$binary" "$sdk/bin/$arch/$binary")
+    # The PDB that the binary's debug directory names, for Visual Studio,
+    # WinDbg and crash-dump tools.
+    cp "$tree/${binary%.*}.pdb" "$symbols/bin/$arch/"
   done
 done
 

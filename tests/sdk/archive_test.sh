@@ -34,6 +34,16 @@ DebugLink() {
   printf '%s' "$name"
 }
 
+# The PDB GUID of a binary's debug directory, as llvm-pdbutil prints a
+# GUID: its first three fields are stored byte-reversed.
+DirectoryGuid() {
+  local b
+  read -r -a b <<<"$(llvm-readobj-14 --coff-debug-directory "$1" | sed -n 's/.*PDBGUID: (\(.*\)).*/\1/p')"
+  [ ${#b[@]} = 16 ] || return 0
+  printf '%s%s%s%s-%s%s-%s%s-%s%s-%s%s%s%s%s%s' "${b[3]}" "${b[2]}" "${b[1]}" "${b[0]}" "${b[5]}" "${b[4]}" "${b[7]}" \
+    "${b[6]}" "${b[8]}" "${b[9]}" "${b[10]}" "${b[11]}" "${b[12]}" "${b[13]}" "${b[14]}" "${b[15]}"
+}
+
 for arch in x86 x64; do
   objdump=$([ $arch = x86 ] && echo i686 || echo x86_64)-w64-mingw32-objdump
   for binary in Dravolin.dll dravolinctl.exe NorvikMng.exe; do
@@ -45,6 +55,13 @@ for arch in x86 x64; do
     [ "$link" = "$binary.debug" ] || { echo "bin/$arch/$binary links '$link'" >&2; exit 1; }
     "$objdump" -h "$symbols/bin/$arch/$binary.debug" | grep -q '\.debug_info' ||
       { echo "no debug information beside bin/$arch/$binary" >&2; exit 1; }
+    # The PDB beside it is the one its debug directory names.
+    pdb="$symbols/bin/$arch/${binary%.*}.pdb"
+    [ -f "$pdb" ] || { echo "no PDB beside bin/$arch/$binary" >&2; exit 1; }
+    named=$(DirectoryGuid "$sdk/bin/$arch/$binary")
+    held=$(llvm-pdbutil-14 dump -summary "$pdb" | sed -n 's/.*GUID: {\(.*\)}.*/\1/p')
+    [ -n "$named" ] && [ "$named" = "$held" ] ||
+      { echo "bin/$arch/$binary names PDB $named, the PDB beside it is $held" >&2; exit 1; }
   done
   for lib in Dravolin.lib libDravolin.dll.a; do
     [ -f "$sdk/lib/$arch/$lib" ] || { echo "lib/$arch/$lib missing" >&2; exit 1; }
