@@ -25,6 +25,25 @@ namespace {
 
 d::WindowHandle Stored(void* window) { return d::StoredWindow(reinterpret_cast<std::uintptr_t>(window)); }
 
+// The cached answer of a protect-flag query, when the process has one: a
+// tick count and two loads. It needs no guard: the tick count leaves the
+// last error as it is, and the try, which costs nothing unless something
+// is thrown, catches what a simulated clock may throw in the host build.
+template <typename CacheOf>
+bool Cached(CacheOf cache_of, int32_t* flag) noexcept {
+  try {
+    d::LibraryState* state = d::instance::state.load(std::memory_order_acquire);
+    if (__builtin_expect(state == nullptr, 0)) return false;
+    const d::ProtectFlagCache& cache = cache_of(*state);
+    const uint32_t now = d::Clock().TickCount();
+    if (!d::CacheAnswers(cache, now)) return false;
+    *flag = d::CachedFlag(cache);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The failure values of the families.
 constexpr int32_t kFailed = DRAVOLIN_FAILED;
 constexpr int32_t kLogFailed = DRAVOLIN_LOG_FAILED;
@@ -64,6 +83,8 @@ int32_t Q_GetProtectCount(void) noexcept {
   return d::Guarded(kFailed, [] { return d::GetProtectCount(d::Instance()); });
 }
 int32_t Q_GetProtectFlag(void) noexcept {
+  int32_t flag = 0;
+  if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.protect_flag_cache; }, &flag)) return flag;
   return d::Guarded(d::kProtectWhenUnknown, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
 }
 
@@ -152,6 +173,9 @@ int32_t DelQMVDepend(uint32_t pid) noexcept {
   return d::Guarded(kFailed, [&] { return d::DelQmvDepend(d::Instance(), pid); });
 }
 int32_t P_GetProtectFlag(int32_t mode) noexcept {
+  int32_t flag = 0;
+  if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.qmv_protect_flag_cache; }, &flag))
+    return flag;
   return d::Guarded(d::kProtectWhenUnknown, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
 }
 
