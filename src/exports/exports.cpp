@@ -32,16 +32,26 @@ d::WindowHandle Stored(void* window) { return d::StoredWindow(reinterpret_cast<s
 template <typename CacheOf>
 bool Cached(CacheOf cache_of, int32_t* flag) noexcept {
   try {
+    // The tick first: nothing then needs keeping across the call.
+    const uint32_t now = d::SystemClockNow();
     d::LibraryState* state = d::instance::state.load(std::memory_order_acquire);
     if (__builtin_expect(state == nullptr, 0)) return false;
     const d::ProtectFlagCache& cache = cache_of(*state);
-    const uint32_t now = d::Clock().TickCount();
     if (!d::CacheAnswers(cache, now)) return false;
     *flag = d::CachedFlag(cache);
     return true;
   } catch (...) {
     return false;
   }
+}
+
+// The evaluations behind the cached answers, out of line, so that the
+// answering path saves no register.
+[[gnu::noinline]] int32_t EvaluateQProtectFlag() noexcept {
+  return d::Guarded(d::kProtectWhenUnknown, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
+}
+[[gnu::noinline]] int32_t EvaluatePProtectFlag(int32_t mode) noexcept {
+  return d::Guarded(d::kProtectWhenUnknown, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
 }
 
 // The failure values of the families.
@@ -85,7 +95,7 @@ int32_t Q_GetProtectCount(void) noexcept {
 int32_t Q_GetProtectFlag(void) noexcept {
   int32_t flag = 0;
   if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.protect_flag_cache; }, &flag)) return flag;
-  return d::Guarded(d::kProtectWhenUnknown, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
+  return EvaluateQProtectFlag();
 }
 
 int32_t AddDependHwnd(void* window) noexcept {
@@ -176,7 +186,7 @@ int32_t P_GetProtectFlag(int32_t mode) noexcept {
   int32_t flag = 0;
   if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.qmv_protect_flag_cache; }, &flag))
     return flag;
-  return d::Guarded(d::kProtectWhenUnknown, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
+  return EvaluatePProtectFlag(mode);
 }
 
 int32_t SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text, const char* medium_text,

@@ -33,8 +33,11 @@ struct SystemClock {
   static std::uint32_t TickCount() { return win32::Processes::Now(); }
 };
 inline SystemClock Clock() { return {}; }
+inline std::uint32_t SystemClockNow() { return SystemClock::TickCount(); }
 #else
 inline ProcessOs& Clock() { return Instance().os().processes; }
+// In the host build the clock is the bound simulated process's.
+inline std::uint32_t SystemClockNow() { return Clock().TickCount(); }
 #endif
 
 }  // namespace dravolin
