@@ -45,28 +45,61 @@ class GoneProcesses {
     std::sort(seen, seen + distinct);
     distinct = static_cast<int>(std::unique(seen, seen + distinct) - seen);
     for (int i = 0; i < distinct; ++i)
-      if (IsProcessDead(os, seen[i]) != 0) gone_[count_++] = seen[i];
+      if (IsProcessDead(os, seen[i]) != 0) Add(seen[i]);
   }
 
   bool empty() const { return count_ == 0; }
+  int size() const { return count_; }
   bool Contains(std::uint32_t pid) const { return std::binary_search(gone_, gone_ + count_, pid); }
   // In increasing order; the names make it a range for range-for.
   const std::uint32_t* begin() const { return gone_; }         // NOLINT(readability-identifier-naming)
   const std::uint32_t* end() const { return gone_ + count_; }  // NOLINT(readability-identifier-naming)
 
   // For ProcessWatch: found one by one (a duplicate id at most once per
-  // slot), then sorted and made distinct.
-  void Add(std::uint32_t pid) {
-    if (count_ < kCapacity) gone_[count_++] = pid;
+  // slot), each pinned when a handle held to the ended process keeps its
+  // id from being reused; then sorted and made distinct.
+  void Add(std::uint32_t pid, bool pinned = false) {
+    if (count_ == kCapacity) return;
+    gone_[count_] = pid;
+    pinned_[count_++] = pinned;
   }
-  void Seal() {
-    std::sort(gone_, gone_ + count_);
-    count_ = static_cast<int>(std::unique(gone_, gone_ + count_) - gone_);
+  void Seal();
+
+  // The ids still gone now. An id that no held handle pins was free to be
+  // taken by a new process since it was probed, and is probed again;
+  // under the writer lock, before the slots that name it are freed.
+  GoneProcesses Confirmed(ProcessOs& os) const {
+    GoneProcesses still;
+    for (int i = 0; i < count_; ++i)
+      if (pinned_[i] || IsProcessDead(os, gone_[i]) != 0) still.Add(gone_[i], pinned_[i]);
+    return still;
   }
 
  private:
   std::uint32_t gone_[kCapacity] = {};
+  bool pinned_[kCapacity] = {};
   int count_ = 0;
 };
+
+// Sorted by id; an id found more than once is pinned when any finding was.
+inline void GoneProcesses::Seal() {
+  struct Found {
+    std::uint32_t pid;
+    bool pinned;
+  };
+  Found found[kCapacity];
+  for (int i = 0; i < count_; ++i) found[i] = {gone_[i], pinned_[i]};
+  std::sort(found, found + count_, [](const Found& a, const Found& b) { return a.pid < b.pid; });
+  int distinct = 0;
+  for (int i = 0; i < count_; ++i) {
+    if (distinct > 0 && gone_[distinct - 1] == found[i].pid) {
+      pinned_[distinct - 1] = pinned_[distinct - 1] || found[i].pinned;
+      continue;
+    }
+    gone_[distinct] = found[i].pid;
+    pinned_[distinct++] = found[i].pinned;
+  }
+  count_ = distinct;
+}
 
 }  // namespace dravolin

@@ -5,6 +5,13 @@
 // only the ids that are new. A held handle also keeps the process's id from
 // being reused while the slot names it, so a slot that still holds the id
 // still means the process the handle was opened for.
+//
+// The handles live in the host process, which may close one by mistake and
+// have its value reused for an object of its own. So before a handle's
+// process is reported ended, and before the handle is closed, the watch
+// checks that it still names the process it was opened for; one that does
+// not is the host's now: it is dropped without being closed, and the id is
+// opened anew.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +33,22 @@ class ProcessWatch {
 
   // The distinct ids among ids[0..kSlots) (0 is a free slot) whose processes
   // have ended by now. An id whose process cannot be opened is probed as
-  // IsProcessDead probes, at every sweep: a refused open means alive.
+  // IsProcessDead probes, at every sweep: a refused open means alive. An id
+  // found gone without a held handle is not pinned (GoneProcesses::Confirmed).
   GoneProcesses Sweep(const std::uint32_t (&ids)[kSlots]);
 
  private:
   struct Slot {
-    std::uint32_t pid = 0;  // the id the handle was opened for
-    OsHandle handle = 0;    // 0: none held (free slot, or the open failed)
+    std::uint32_t pid = 0;      // the id the slot follows
+    OsHandle handle = 0;        // 0: none held (free slot, or the open failed)
+    ProcessIdentity identity;   // whom the handle was opened for
   };
   void Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone);
-  void WaitAll(const OsHandle* handles, const std::uint32_t* pids, int count, GoneProcesses& gone);
+  void Open(Slot& slot, GoneProcesses& gone);
+  void Drop(Slot& slot);
+  void ReportEnded(Slot& slot, GoneProcesses& gone);
+  void WaitAll(const int* held, int count, GoneProcesses& gone);
+  void ProbeAfterFailedWait(const int* batch, int count, GoneProcesses& gone);
 
   ProcessOs& os_;
   std::mutex mutex_;  // threads of one process sweeping the same table

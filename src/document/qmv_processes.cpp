@@ -13,14 +13,16 @@ void RemovePid(QmvSegment& qmv, std::uint32_t pid) {
   if (slot.found) Store(qmv.QmvPids[slot.index], 0U);
 }
 
-// Frees, under the lock, the slots that still hold an id found ended (ids
-// are reused). False when the lock cannot be had: the table is as it was.
-bool FreeEnded(const SectionView<QmvSegment>& qmv, const GoneProcesses& ended) {
+// Frees, under the lock, the slots that still hold an id found ended and
+// still ended (ids are reused). The number of ids found running again, or
+// -1 when the lock cannot be had: the table is then as it was.
+int FreeEnded(LibraryState& state, const SectionView<QmvSegment>& qmv, const GoneProcesses& found) {
   const SectionWriter<QmvSegment> writer(qmv);
-  if (!writer) return false;
+  if (!writer) return -1;
+  const GoneProcesses ended = found.Confirmed(state.os().processes);
   for (std::uint32_t& slot : writer->QmvPids)
     if (ended.Contains(Load(slot))) Store(slot, 0U);
-  return true;
+  return found.size() - ended.size();
 }
 
 // The rule on an attached view. The ids are read once each for the probe
@@ -70,9 +72,12 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
 
   const SectionView<QmvSegment> qmv(state);
   const QmvProtectDecision d = Decide(state, qmv, mode);
-  // A sweep that cannot free what it found is a writer that failed.
-  if (!d.ended.empty() && !FreeEnded(qmv, d.ended)) return Remember(cache, kProtectWhenUnknown);
-  return Remember(cache, d.flag);
+  if (d.ended.empty()) return Remember(cache, d.flag);
+  // A sweep that cannot free what it found is a writer that failed; an id
+  // that runs again is registered and counts.
+  const int running_again = FreeEnded(state, qmv, d.ended);
+  if (running_again < 0) return Remember(cache, kProtectWhenUnknown);
+  return Remember(cache, running_again > 0 ? 1 : d.flag);
 }
 
 }  // namespace dravolin

@@ -87,12 +87,13 @@ Removal DelDepend(LibraryState& state, std::uint32_t pid, std::int32_t key) {
 std::int32_t SetProtectFlag(LibraryState& state) {
   SectionView<MainSegment> main(state);
   if (!main) return kProtectWhenUnknown;
-  const GoneProcesses gone = state.protect_watch.Sweep(ReadIds(main->ProtectPids).ids);
-  if (!gone.empty()) {
-    // Only slots that still hold an id found gone are freed: ids are reused.
-    // A sweep that cannot take the lock is a writer that failed.
+  const GoneProcesses found = state.protect_watch.Sweep(ReadIds(main->ProtectPids).ids);
+  if (!found.empty()) {
+    // Only slots that still hold an id that is still gone are freed: ids
+    // are reused. A sweep that cannot take the lock is a writer that failed.
     const SectionWriter<MainSegment> writer(main);
     if (!writer) return Remember(state.protect_flag_cache, kProtectWhenUnknown);
+    const GoneProcesses gone = found.Confirmed(state.os().processes);
     for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot)
       if (gone.Contains(Load(writer->ProtectPids[slot]))) FreePidSlot(*writer, slot);
   }

@@ -82,47 +82,81 @@ void* LibraryState::AttachSection(SectionIndex index) {
 }
 
 // The main section has one initial value besides the system's zeros,
-// DefaultProtect = 1. Its creator makes that store under the section's
-// writer lock, which it takes before the section exists, and then sets the
-// ready event. An opener that finds the event set uses the section at once,
-// whatever DefaultProtect holds by then; one that finds it unset waits for
-// the lock once, so that no peer's write can precede the initial store and
-// be undone by it. Whoever holds the lock next and still finds the event
-// unset knows that the creator died or failed before its store, and makes
-// it. The event is opened before the section and released after it, so it
-// lives as long as any process holds the section. Without the event (its
-// name taken by another object) a DefaultProtect of 0 is taken for "not yet
-// made", as it may be, and only waited for.
+// DefaultProtect = 1, and it is stored only where this process can tell
+// that the section is new. Peers of other builds share the section and
+// know nothing of the ready event: a value they stored must stand.
+//
+// - This process created the section: it takes the writer lock before the
+//   create, stores, then sets the ready event.
+// - The ready event was set: the store is made; use the section at once.
+// - The section exists but its ready event did not (this process created
+//   the event): a peer that knows no event made the section, and it is
+//   initialised whatever it holds. The event is set at once, so that no
+//   later process of this build waits; a DefaultProtect of 0 is waited
+//   for once, as such peers do themselves, since their creator stores
+//   under the same lock.
+// - The event existed unset: a creator of this build is between its create
+//   and its store, or died there. Wait for the lock once; whoever takes it
+//   over from a holder that died and still finds the event unset makes the
+//   store. A normal take means the creator finished, or was not of this
+//   build: nothing is stored.
+//
+// The event is opened before the section and released after it, so every
+// process of this build that holds the section holds the event too.
+// Without the event (its name taken by another object) only a created
+// section is stored to, and a DefaultProtect of 0 is waited for once.
 void* LibraryState::AttachMainSection() {
   SectionOs& os = os_.sections;
-  UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME));
+  bool ready_existed = false;
+  UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, &ready_existed));
   Mapped m = OpenMapped(kMainSection);
-  const bool store_made = m.view && (ready ? os.IsEventSet(ready.get())
-                                           : Load(static_cast<const MainSegment*>(m.view.get())->DefaultProtect) != 0);
+  FirstAttach first = m.view ? Classify(m, ready.get(), ready_existed) : FirstAttach::kCreate;
   OsHandle lock = 0;
   LockWait wait = LockWait::kFailed;
-  if (!store_made) {
+  if (first != FirstAttach::kUse) {
     lock = WriterLockHandle(kMainSection);
     if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
   }
-  if (!m.view) m = CreateMapped(kMainSection);
-  const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
-  if (m.view) FirstAttachStore(*static_cast<MainSegment*>(m.view.get()), m.created, wait, ready.get());
-  if (locked) os.ReleaseMutex(lock);
+  if (!m.view) {
+    m = CreateMapped(kMainSection);
+    // Made by another process since our open: as if it had been opened.
+    if (m.view && !m.created) first = Classify(m, ready.get(), ready_existed);
+  }
+  if (m.view) FirstAttachStore(*static_cast<MainSegment*>(m.view.get()), first, wait, ready.get());
+  if (wait == LockWait::kAcquired || wait == LockWait::kAbandoned) os.ReleaseMutex(lock);
   if (!m.view) return nullptr;
   main_ready_ = std::move(ready);
   Publish(kMainSection, std::move(m.mapping), std::move(m.view));
   return sections_[kMainSection].view.load(std::memory_order_relaxed);
 }
 
+// An existing section, by its ready event; a peer's section has the event
+// set at once (see above).
+LibraryState::FirstAttach LibraryState::Classify(const Mapped& m, OsHandle ready, bool ready_existed) {
+  SectionOs& os = os_.sections;
+  const bool zero = Load(static_cast<const MainSegment*>(m.view.get())->DefaultProtect) == 0;
+  if (ready != 0 && ready_existed) return os.IsEventSet(ready) ? FirstAttach::kUse : FirstAttach::kCreatorUnfinished;
+  if (ready != 0) os.SetEvent(ready);
+  return zero ? FirstAttach::kPeerUnsettled : FirstAttach::kUse;
+}
+
 // Under the writer lock when `wait` had it: a section whose holder died is
-// mended first; the creator, or the first holder of the lock to find the
-// ready event unset, makes the initial store and sets the event.
-void LibraryState::FirstAttachStore(MainSegment& main, bool created, LockWait wait, OsHandle ready) {
+// mended first; then the creator, or the first to take the lock over from
+// a creator of this build that died before its store, makes the store and
+// sets the event.
+void LibraryState::FirstAttachStore(MainSegment& main, FirstAttach first, LockWait wait, OsHandle ready) {
   SectionOs& os = os_.sections;
   if (wait == LockWait::kAbandoned) MendSection(main);
-  const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
-  if (!created && !(locked && ready != 0 && !os.IsEventSet(ready))) return;
+  if (first == FirstAttach::kCreatorUnfinished) {
+    const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+    if (!locked || os.IsEventSet(ready)) return;
+    if (wait == LockWait::kAcquired) {
+      os.SetEvent(ready);  // the creator finished, or was a peer's: the section is initialised
+      return;
+    }
+  } else if (first != FirstAttach::kCreate) {
+    return;
+  }
   Store(main.DefaultProtect, 1);
   if (ready != 0) os.SetEvent(ready);
 }

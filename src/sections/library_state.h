@@ -120,7 +120,10 @@ class LibraryState {
   Mapped CreateMapped(SectionIndex index);
   void* AttachSection(SectionIndex index);
   void* AttachMainSection();
-  void FirstAttachStore(MainSegment& main, bool created, LockWait wait, OsHandle ready);
+  // What a first attach of the main section found (AttachMainSection).
+  enum class FirstAttach { kCreate, kUse, kPeerUnsettled, kCreatorUnfinished };
+  FirstAttach Classify(const Mapped& m, OsHandle ready, bool ready_existed);
+  void FirstAttachStore(MainSegment& main, FirstAttach first, LockWait wait, OsHandle ready);
   OsHandle WriterLockHandle(SectionIndex index);
   void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
   std::int32_t UnmapMainIfUnused();  // under attach_mutex_

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_kernel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/last_error.h"
 #include "platform/sim/sim_objects.h"
@@ -25,8 +26,14 @@ namespace dravolin::sim {
 std::uint32_t SimKernel::StartProcess() {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
   next_pid_ += 4;
-  live_.insert(next_pid_);
+  live_[next_pid_] = next_start_++;
   return next_pid_;
+}
+
+void SimKernel::StartProcessWithId(std::uint32_t pid) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ended_.erase(pid);
+  live_[pid] = next_start_++;
 }
 
 void SimKernel::EndProcess(std::uint32_t pid) {
@@ -48,6 +55,19 @@ int SimKernel::OpenProcessHandles() const {
   int n = 0;
   for (const auto& entry : handles_) n += entry.second.object->type == Object::Type::kProcess ? 1 : 0;
   return n;
+}
+
+std::vector<OsHandle> SimKernel::ProcessHandlesOf(std::uint32_t owner) const {
+  std::vector<OsHandle> held;
+  for (const auto& [handle, entry] : handles_)
+    if (entry.pid == owner && entry.object->type == Object::Type::kProcess) held.push_back(handle);
+  return held;
+}
+
+void SimKernel::StrayClose(OsHandle handle) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  handles_.erase(handle);
+  reused_handle_ = handle;
 }
 
 void SimKernel::NoteCall() {
@@ -100,9 +120,10 @@ void SimKernel::DestroyWindow(WindowHandle window) {
 }
 
 OsHandle SimKernel::NewHandle(std::uint32_t pid, std::shared_ptr<Object> object) {
-  next_handle_ += 4;
-  handles_[next_handle_] = {pid, std::move(object)};
-  return next_handle_;
+  OsHandle handle = std::exchange(reused_handle_, 0);
+  if (handle == 0) handle = next_handle_ += 4;
+  handles_[handle] = {pid, std::move(object)};
+  return handle;
 }
 
 // A name lives while a handle or view refers to its object.

@@ -39,6 +39,8 @@ class SimKernel {
 
   // Processes.
   std::uint32_t StartProcess();  // a live process without a library
+  // A new process under the id of one that ended: ids are reused.
+  void StartProcessWithId(std::uint32_t pid);
   void NameImage(std::uint32_t pid, const std::string& path) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     images_[pid] = path;
@@ -47,12 +49,23 @@ class SimKernel {
   // Opens of the process are refused, whether it runs or not.
   void RefuseOpen(std::uint32_t pid) { refused_open_.insert(pid); }
   bool IsAlive(std::uint32_t pid) const { return live_.count(pid) != 0; }
+  // Whether the process that a process handle was opened for has ended
+  // (its id may run another process by now).
+  bool HasEnded(std::uint32_t pid, std::uint64_t started) const {
+    const auto it = live_.find(pid);
+    return it == live_.end() || it->second != started;
+  }
   bool HasEnded(std::uint32_t pid) const { return ended_.count(pid) != 0; }
   std::atomic<int> probes{0};         // liveness probes made, by every process
   std::atomic<int> process_opens{0};  // handles opened to watch a process, by every process
   std::atomic<int> process_waits{0};  // zero-time waits on watched handles, each up to 64
-  // Process handles open now, held by any process.
+  // Process handles open now, held by any process; those that `owner` holds.
   int OpenProcessHandles() const;
+  std::vector<OsHandle> ProcessHandlesOf(std::uint32_t owner) const;
+  // A host's mistake: it closes a handle that is not its own, and the next
+  // handle made takes the value.
+  void StrayClose(OsHandle handle);
+  bool HandleExists(OsHandle handle) const { return handles_.count(handle) != 0; }
 
   // Named objects.
   void CreateForeignObject(const std::string& name);  // e.g. an event holding a section's name
@@ -135,7 +148,8 @@ class SimKernel {
   std::recursive_mutex mutex_;            // the kernel's own state
   std::condition_variable_any released_;  // a mutex was released or abandoned
   std::uint32_t next_pid_ = 100;
-  std::set<std::uint32_t> live_;
+  std::uint64_t next_start_ = 1;             // a process's start time, never reused
+  std::map<std::uint32_t, std::uint64_t> live_;  // running processes: id -> start time
   std::set<std::uint32_t> ended_;
   std::set<std::uint32_t> refused_open_;
   std::map<std::uint32_t, std::string> images_;  // executables of processes with a library
@@ -143,6 +157,7 @@ class SimKernel {
   std::map<OsHandle, HandleEntry> handles_;
   std::multimap<void*, std::shared_ptr<Object>> views_;
   OsHandle next_handle_ = 0x100;
+  OsHandle reused_handle_ = 0;  // the value of the next handle made, when not 0
   WindowHandle next_window_ = 0x10010;
   bool fail_next_map_ = false;
   bool fail_unmaps_ = false;

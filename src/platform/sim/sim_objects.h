@@ -20,7 +20,8 @@ struct SimKernel::Object {
   int recursion = 0;
   bool abandoned = false;
   bool set = false;           // an event's state
-  std::uint32_t process = 0;  // the process a process handle names
+  std::uint32_t process = 0;  // the process a process handle names...
+  std::uint64_t started = 0;  // ...and when that process started
 };
 
 }  // namespace dravolin::sim

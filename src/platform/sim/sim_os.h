@@ -24,15 +24,16 @@ class SimSections final : public SectionOs {
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
   LockState QueryMutex(OsHandle mutex) override;
-  OsHandle CreateNamedEvent(const char* name) override;
+  OsHandle CreateNamedEvent(const char* name, bool* existed) override;
   bool IsEventSet(OsHandle event) override;
   void SetEvent(OsHandle event) override;
   void CloseAll();  // what the end of the process does
 
  private:
   // Creates a named object of the type (SimKernel::Object::Type), or opens
-  // the one of that type that exists; 0 when another type holds the name.
-  OsHandle CreateNamed(const char* name, int type);
+  // the one of that type that exists (*existed says which, when asked);
+  // 0 when another type holds the name.
+  OsHandle CreateNamed(const char* name, int type, bool* existed = nullptr);
 
   SimKernel& kernel_;
   std::uint32_t pid_;
@@ -42,8 +43,9 @@ class SimProcesses final : public ProcessOs {
  public:
   SimProcesses(SimKernel& kernel, std::uint32_t pid) : kernel_(kernel), pid_(pid) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
   int EndedAmong(const OsHandle* handles, int count) override;
+  bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
   void CloseWatch(OsHandle handle) override;
   std::uint32_t TickCount() override {
     kernel_.Hit();

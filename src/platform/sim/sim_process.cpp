@@ -39,7 +39,7 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kNoSuchProcess;
 }
 
-OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
+OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) {
   constexpr std::uint32_t kInvalidParameter = 87;
   kernel_.Hit();
   kernel_.NoteCall();
@@ -57,6 +57,11 @@ OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) 
   auto object = std::make_shared<SimKernel::Object>();
   object->type = SimKernel::Object::Type::kProcess;
   object->process = pid;
+  // An ended process's object lives on while handles name it; its start
+  // time is then one that no running process has.
+  const auto running = kernel_.live_.find(pid);
+  object->started = running != kernel_.live_.end() ? running->second : 0;
+  *identity = {pid, object->started};
   return kernel_.NewHandle(pid_, std::move(object));
 }
 
@@ -67,11 +72,24 @@ int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
   ++kernel_.process_waits;
   for (int i = 0; i < count; ++i) {
     auto it = kernel_.handles_.find(handles[i]);
-    if (it == kernel_.handles_.end() || it->second.object->type != SimKernel::Object::Type::kProcess)
-      return kWaitFailed;
-    if (kernel_.HasEnded(it->second.object->process)) return i;
+    if (it == kernel_.handles_.end()) return kWaitFailed;
+    const SimKernel::Object& object = *it->second.object;
+    // Any waitable object answers: a process that ended, an event that is set.
+    if (object.type == SimKernel::Object::Type::kProcess && kernel_.HasEnded(object.process, object.started)) return i;
+    if (object.type == SimKernel::Object::Type::kEvent && object.set) return i;
   }
   return kNoneEnded;
+}
+
+bool SimProcesses::StillNames(OsHandle handle, const ProcessIdentity& identity) {
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(handle);
+  if (it == kernel_.handles_.end()) return false;
+  const SimKernel::Object& object = *it->second.object;
+  return object.type == SimKernel::Object::Type::kProcess && object.process == identity.pid &&
+         object.started == identity.started;
 }
 
 void SimProcesses::CloseWatch(OsHandle handle) {

@@ -96,11 +96,12 @@ void SimSections::CloseAll() {
   for (OsHandle handle : mine) CloseHandle(handle);
 }
 
-OsHandle SimSections::CreateNamed(const char* name, int type) {
+OsHandle SimSections::CreateNamed(const char* name, int type, bool* existed) {
   kernel_.Hit();
   const auto wanted = static_cast<SimKernel::Object::Type>(type);
   const KernelLock lock(kernel_.mutex_);
   auto& object = kernel_.objects_[name];
+  if (existed != nullptr) *existed = object != nullptr;
   if (!object) {
     object = std::make_shared<SimKernel::Object>();
     object->type = wanted;
@@ -186,8 +187,8 @@ LockState SimSections::QueryMutex(OsHandle mutex) {
   return m.owner == 0 ? LockState::kFree : LockState::kHeld;
 }
 
-OsHandle SimSections::CreateNamedEvent(const char* name) {
-  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kEvent));
+OsHandle SimSections::CreateNamedEvent(const char* name, bool* existed) {
+  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kEvent), existed);
 }
 
 bool SimSections::IsEventSet(OsHandle event) {

@@ -21,7 +21,7 @@ class Sections final : public SectionOs {
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
   LockState QueryMutex(OsHandle mutex) override;
-  OsHandle CreateNamedEvent(const char* name) override;
+  OsHandle CreateNamedEvent(const char* name, bool* existed) override;
   bool IsEventSet(OsHandle event) override;
   void SetEvent(OsHandle event) override;
 };
@@ -32,8 +32,9 @@ class Processes final : public ProcessOs {
   // the module that holds this code (the DLL itself).
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
   int EndedAmong(const OsHandle* handles, int count) override;
+  bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
   void CloseWatch(OsHandle handle) override;
   std::uint32_t TickCount() override { return Now(); }
   // The same without an object: the cached protect-flag queries read the

@@ -24,11 +24,35 @@ ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kRunning;
 }
 
-OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr)
+namespace {
+
+// The identity of the process a handle refers to; pid 0 when it refers to
+// none (GetProcessId answers 0 for a handle of another type).
+ProcessIdentity IdentityOf(HANDLE process) {
+  ProcessIdentity identity;
+  FILETIME created, exited, kernel, user;
+  identity.pid = GetProcessId(process);
+  if (identity.pid != 0 && GetProcessTimes(process, &created, &exited, &kernel, &user))
+    identity.started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return identity;
+}
+
+}  // namespace
+
+// The access that ProbeProcess asks for: waiting, and telling who it is.
+OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) {
     *why = GetLastError() == ERROR_INVALID_PARAMETER ? ProcessProbe::kNoSuchProcess : ProcessProbe::kAccessDenied;
+    return 0;
+  }
+  *identity = IdentityOf(process);
   return reinterpret_cast<OsHandle>(process);
+}
+
+bool Processes::StillNames(OsHandle handle, const ProcessIdentity& identity) {
+  const ProcessIdentity now = IdentityOf(reinterpret_cast<HANDLE>(handle));
+  return now.pid != 0 && now.pid == identity.pid && now.started == identity.started;
 }
 
 int Processes::EndedAmong(const OsHandle* handles, int count) {

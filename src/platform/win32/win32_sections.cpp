@@ -87,30 +87,50 @@ LockWait Sections::WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) {
 
 void Sections::ReleaseMutex(OsHandle mutex) { ::ReleaseMutex(H(mutex)); }
 
-// The system's own query of a mutant (ntdll, looked up when first needed):
-// its count (1 when free), and whether its holder died holding it.
+namespace {
+
+// The system's own queries of an object's state (ntdll): they read it
+// without waiting, so a look changes nothing.
+template <typename Info>
+bool QueryObject(const char* query_name, OsHandle object, Info* info) {
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query =
+      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), query_name)));
+  ULONG length = 0;
+  return query != nullptr && query(H(object), 0 /* basic information */, info, sizeof *info, &length) >= 0;
+}
+
+}  // namespace
+
+// A mutant's count (1 when free), and whether its holder died holding it.
 LockState Sections::QueryMutex(OsHandle mutex) {
   struct MutantBasicInformation {
     LONG CurrentCount;
     BOOLEAN OwnedByCaller;
     BOOLEAN AbandonedState;
   };
-  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query =
-      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryMutant")));
   MutantBasicInformation info{};
-  ULONG length = 0;
-  if (query == nullptr || query(H(mutex), 0, &info, sizeof info, &length) < 0) return LockState::kUnknown;
+  if (!QueryObject("NtQueryMutant", mutex, &info)) return LockState::kUnknown;
   if (info.AbandonedState) return LockState::kAbandoned;
   return info.CurrentCount > 0 ? LockState::kFree : LockState::kHeld;
 }
 
-OsHandle Sections::CreateNamedEvent(const char* name) {
+OsHandle Sections::CreateNamedEvent(const char* name, bool* existed) {
   SharedObjectSecurity security;
-  return ToOs(CreateEventA(security.attributes(), TRUE, FALSE, name));
+  HANDLE h = CreateEventA(security.attributes(), TRUE, FALSE, name);
+  *existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  return ToOs(h);
 }
 
-bool Sections::IsEventSet(OsHandle event) { return WaitForSingleObject(H(event), 0) == WAIT_OBJECT_0; }
+// Also for an auto-reset event under the name, which a wait would reset.
+bool Sections::IsEventSet(OsHandle event) {
+  struct EventBasicInformation {
+    int EventType;
+    LONG EventState;
+  };
+  EventBasicInformation info{};
+  return QueryObject("NtQueryEvent", event, &info) && info.EventState != 0;
+}
 
 void Sections::SetEvent(OsHandle event) { ::SetEvent(H(event)); }
 
