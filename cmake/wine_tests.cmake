@@ -15,6 +15,14 @@ target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
 target_link_options(dravolin_child PRIVATE ${WIN_LINK})
 target_include_directories(dravolin_child PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES} src tests/wine)
 
+# The same child beside the previous release's DLL (scripts/reference.sh),
+# which it then loads by name: the tests' "process of the other build".
+set(DRAVOLIN_REFERENCE_DIR ${PROJECT_BINARY_DIR}/../reference/win${DRAVOLIN_BITS})
+add_custom_target(reference_child ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DRAVOLIN_REFERENCE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:dravolin_child> ${DRAVOLIN_REFERENCE_DIR}/
+  DEPENDS dravolin_child VERBATIM)
+
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
 add_executable(wine_tests ${WINE_TESTS})
 target_include_directories(wine_tests PRIVATE tests/wine)
@@ -22,7 +30,7 @@ target_compile_options(wine_tests PRIVATE ${WINE_TEST_FLAGS})
 target_link_options(wine_tests PRIVATE ${WIN_LINK})
 # The library's own code too, for the tests that compare it with the system.
 target_link_libraries(wine_tests PRIVATE gtest gtest_main dravolin_core)
-add_dependencies(wine_tests Dravolin dravolin_child NorvikMng dravolinctl)
+add_dependencies(wine_tests Dravolin dravolin_child reference_child NorvikMng dravolinctl)
 
 # All Wine tests share the named sections of one prefix: they run one at a
 # time, across both bitnesses. Suites named Locale* need a code page or

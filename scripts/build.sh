@@ -2,7 +2,7 @@
 # Builds the trees: build/host (logic + simulated OS, sanitizers),
 # build/tsan, build/fuzz, and build/win32 and build/win64 (Dravolin.dll, its
 # import libraries and the Windows programs of each bitness), all sharing
-# one Wine prefix.
+# one Wine prefix; and build/reference, the previous release beside them.
 #   build.sh              every tree and target
 #   build.sh --scenario   only what the main command's scenario runs: the DLL,
 #                         dravolinctl and NorvikMng of both bitnesses; the
@@ -42,6 +42,8 @@ if $scenario; then
   exit 0
 fi
 
+# The previous release, which the Wine tests and the benchmark run beside this build.
+bash "$root/scripts/reference.sh"
 cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build/host" -j"$jobs"
 # The concurrency cases once more, under ThreadSanitizer.

@@ -39,9 +39,9 @@ class ProcessWatch {
 
  private:
   struct Slot {
-    std::uint32_t pid = 0;      // the id the slot follows
-    OsHandle handle = 0;        // 0: none held (free slot, or the open failed)
-    ProcessIdentity identity;   // whom the handle was opened for
+    std::uint32_t pid = 0;     // the id the slot follows
+    OsHandle handle = 0;       // 0: none held (free slot, or the open failed)
+    ProcessIdentity identity;  // whom the handle was opened for
   };
   void Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone);
   void Open(Slot& slot, GoneProcesses& gone);

@@ -61,13 +61,6 @@ int StormRounds() {
   return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 20;
 }
 
-bool SectionExists(const char* name) {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-  if (mapping == nullptr) return false;
-  CloseHandle(mapping);
-  return true;
-}
-
 bool HasKey(const MainSegment& main, std::uint32_t pid, std::int32_t key) {
   for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot)
     if (main.ProtectPids[slot] == pid)
@@ -145,35 +138,6 @@ TEST(Guest, StartUpStormsKeepEveryWrite) {
   }
   std::printf("%d rounds of %d processes: %d of %d writes found\n", rounds, kProcesses, writes_found,
               rounds * kProcesses * 3);
-}
-
-// The main section's creator is killed between its create and its initial
-// store: a process holds the writer lock, the ready event and the new
-// section as the creator does there, and is killed. A process of either
-// bitness that attaches meanwhile takes the abandoned lock over and makes
-// the store: DefaultProtect is 1, and registering records its window.
-TEST(Guest, CreatorKilledBeforeItsStoreIsCompletedByTheNext) {
-  for (Bits bits : BothBitnesses()) {
-    const char* which = bits == Bits::kSame ? "this bitness" : "the other bitness";
-    ASSERT_FALSE(SectionExists(DRAVOLIN_MAIN_SECTION_NAME)) << which;
-    const std::string created = EventName("half.created"), registered = EventName("half.registered"),
-                      finish = EventName("half.finish");
-    Event created_event(created), registered_event(registered), finish_event(finish);
-    Child creator("half-create " + created);
-    ASSERT_TRUE(created_event.WaitFor()) << which;
-    // Held by the test too, so that the section outlives its creator whatever the order.
-    NamedView<MainSegment> main(DRAVOLIN_MAIN_SECTION_NAME);
-    ASSERT_TRUE(main) << which;
-    EXPECT_EQ(main->DefaultProtect, 0) << which;
-    Child opener("windows 1 visible register 3 signal " + registered + " wait " + finish, bits);
-    Sleep(200);  // the opener usually waits for the lock by now; either order is right
-    ASSERT_TRUE(TerminateProcess(creator.handle(), 9));
-    ASSERT_TRUE(registered_event.WaitFor()) << which;
-    EXPECT_EQ(main->DefaultProtect, 1) << which << ": the initial store was never made";
-    EXPECT_EQ(EntriesOf(main.get(), opener.pid()).size(), 1u) << which << ": no window recorded";
-    finish_event.Set();
-    EXPECT_EQ(opener.Wait(), 0) << which;
-  }
 }
 
 // With DefaultProtect set to 0 on purpose and every writer lock held by a

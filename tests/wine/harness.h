@@ -58,14 +58,33 @@ inline bool OtherBitnessBuilt() {
 }
 
 enum class Bits { kSame, kOther };
+// This build, or the previous release (tests/reference/release): the same
+// child program beside that release's Dravolin.dll, which it loads by name.
+enum class Build { kThis, kReference };
 
-// Runs dravolin_child.exe of this bitness or the other with arguments; see
-// child/child.cpp for the commands.
+// The previous release's DLL of a bitness, with the child beside it.
+inline std::string ReferenceDirectory(Bits bits) {
+  const std::string own = BuildDirectory();
+  const int bits_wanted = bits == Bits::kSame ? kBits : 96 - kBits;
+  return own.substr(0, own.find_last_of('\\')) + "\\reference\\win" + std::to_string(bits_wanted);
+}
+inline bool ReferenceBuilt(Bits bits = Bits::kSame) {
+  for (const char* file : {"\\Dravolin.dll", "\\dravolin_child.exe"})
+    if (GetFileAttributesA((ReferenceDirectory(bits) + file).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  return true;
+}
+
+// Runs dravolin_child.exe of this bitness or the other, of this build or
+// the previous release, with arguments; see child/child.cpp for the commands.
 class Child {
  public:
-  explicit Child(const std::string& arguments, Bits bits = Bits::kSame) {
-    const std::string exe =
-        bits == Bits::kSame ? "dravolin_child.exe" : "\"" + OtherBuildDirectory() + "\\dravolin_child.exe\"";
+  explicit Child(const std::string& arguments, Bits bits = Bits::kSame, Build build = Build::kThis) {
+    std::string exe = "dravolin_child.exe";
+    if (build == Build::kReference) {
+      exe = "\"" + ReferenceDirectory(bits) + "\\dravolin_child.exe\"";
+    } else if (bits == Bits::kOther) {
+      exe = "\"" + OtherBuildDirectory() + "\\dravolin_child.exe\"";
+    }
     std::string command = exe + " " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -83,6 +102,7 @@ class Child {
   bool started() const { return ok_ != FALSE; }
   std::uint32_t pid() const { return info_.dwProcessId; }
   HANDLE handle() const { return info_.hProcess; }
+  HANDLE thread() const { return info_.hThread; }  // its main thread
   // The exit code, or -1 when the child did not end within the time.
   int Wait(DWORD ms = 30000) const {
     if (!ok_ || WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
@@ -118,6 +138,14 @@ inline std::vector<const DependWindowEntry*> EntriesOf(const MainSegment* main, 
     if (main->DependWindowEntries[i].Kind != 0 && main->DependWindowEntries[i].ProcessId == pid)
       out.push_back(&main->DependWindowEntries[i]);
   return out;
+}
+
+// Whether any process holds the named section.
+inline bool SectionExists(const char* name) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  if (mapping == nullptr) return false;
+  CloseHandle(mapping);
+  return true;
 }
 
 // A unique event name for this test process.

@@ -148,7 +148,7 @@ class SimKernel {
   std::recursive_mutex mutex_;            // the kernel's own state
   std::condition_variable_any released_;  // a mutex was released or abandoned
   std::uint32_t next_pid_ = 100;
-  std::uint64_t next_start_ = 1;             // a process's start time, never reused
+  std::uint64_t next_start_ = 1;                 // a process's start time, never reused
   std::map<std::uint32_t, std::uint64_t> live_;  // running processes: id -> start time
   std::set<std::uint32_t> ended_;
   std::set<std::uint32_t> refused_open_;

@@ -44,11 +44,15 @@
 //   half-create NAME   as the main section's creator would: take its writer
 //                      lock, open its ready event, create the section; then
 //                      set the event NAME and hang (to be killed before a store)
+//   half-create-peer NAME  the same as a creator of a peer build, which
+//                      knows no ready event
+//   default-protect N  SetDefaultProtect(N)
+//   expect-default N   fail unless DefaultProtect reads N
 //   first-call-ms MS   time Q_GetPiece() as this process's first call; fail
 //                      when it took MS milliseconds or more
 //
 // The exit code is 0 when every command succeeded, else 100 + the index of
-// the command that failed.
+// the last argument of the command that failed.
 #include <windows.h>
 
 #include <cstdint>
@@ -60,6 +64,7 @@
 
 #include "dravolin/layout.h"
 #include "dravolin/names.h"
+#include "dravolin/results.h"
 #include "exercise.h"
 #include "guest_checks.h"
 #include "stress_plan.h"
@@ -263,11 +268,12 @@ bool StarvedLists() {
 }
 
 // The state a creator of the main section is in between its create and
-// its first store.
-[[noreturn]] void HalfCreate(const char* created) {
+// its first store: of this build (with the ready event), or of a peer that
+// knows no event.
+[[noreturn]] void HalfCreate(const char* created, bool ready_event) {
   HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
   WaitForSingleObject(lock, INFINITE);
-  CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
+  if (ready_event) CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
   CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DRAVOLIN_MAIN_SECTION_SIZE,
                      DRAVOLIN_MAIN_SECTION_NAME);
   SetEvent(OpenNamedEvent(created));
@@ -309,6 +315,180 @@ DWORD EndedProcessId() {
   return info.dwProcessId;
 }
 
+// The commands: each takes a fixed number of arguments and answers whether
+// it succeeded. Those that hang or end the process never answer.
+struct Command {
+  const char* name;
+  int arguments;
+  bool (*run)(char** args);
+};
+
+int Int(const char* text) { return std::atoi(text); }
+uint32_t Unsigned(const char* text, int base = 0) { return std::strtoul(text, nullptr, base); }
+
+bool SetPiece(char** a) { return Export<int32_t(int32_t)>("Q_SetPiece")(Int(a[0])) == DRAVOLIN_OK; }
+bool ExpectPiece(char** a) { return Export<int32_t()>("Q_GetPiece")() == Int(a[0]); }
+bool SetDomain(char** a) { return Export<int32_t(const char*)>("SetDomain")(a[0]) == DRAVOLIN_OK; }
+bool Insert(char** a) { return ListExport(a[0], "insert")(a[1]) == DRAVOLIN_OK; }
+bool Listed(char** a) { return ListExport(a[0], "test")(a[1]) == DRAVOLIN_LISTED; }
+bool Unlisted(char** a) { return ListExport(a[0], "test")(a[1]) == DRAVOLIN_NOT_LISTED; }
+bool SetDefault(char** a) { return Export<int32_t(int32_t)>("SetDefaultProtect")(Int(a[0])) == DRAVOLIN_OK; }
+
+// DefaultProtect as the section holds it, and the value wanted.
+bool ExpectDefault(char** a) {
+  const MainSegment* main = Export<MainSegment*()>("Q_GetShareData")();
+  if (main != nullptr && main->DefaultProtect == Int(a[0])) return true;
+  std::fprintf(stderr, "DefaultProtect is %d\n", main != nullptr ? main->DefaultProtect : -1);
+  return false;
+}
+
+bool Policy(char** a) {
+  int32_t value = 0;
+  char text[512];
+  Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy")(Int(a[0]), &value, text);
+  return value == Int(a[1]);
+}
+
+bool LogSelf(char** a) {
+  const int32_t values[6] = {1, 2, 3, 4, 5, 6};
+  return Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*, const char*,
+                        const int32_t*)>("SetQAdminLog")(static_cast<int32_t>(GetCurrentProcessId()), Int(a[0]),
+                                                         "short", "medium", "child", "second", "code", "long text",
+                                                         values) == DRAVOLIN_OK;
+}
+
+bool Windows(char** a) {
+  const bool visible = std::strcmp(a[1], "visible") == 0;
+  bool ok = true;
+  for (int n = Int(a[0]); n > 0; --n) ok &= NewTestWindow(visible) != nullptr;
+  return ok;
+}
+
+bool Popup(char**) {
+  HWND owner = NewTestWindow(false);
+  return owner != nullptr && NewTestWindow(true, WS_POPUP, owner) != nullptr;
+}
+
+bool RegisterPid(char** a) {
+  return Export<int32_t(uint32_t, int32_t)>("AddDepend")(Unsigned(a[0]), Int(a[1])) == DRAVOLIN_OK;
+}
+bool Register(char** a) {
+  return Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), Int(a[0])) == DRAVOLIN_OK;
+}
+
+bool OptionGet(char** a) {
+  const int32_t value = Export<int32_t(int32_t)>("Q_GetProtect")(Int(a[0]));
+  if (value != Int(a[1])) std::fprintf(stderr, "Q_GetProtect(%s) = %d\n", a[0], value);
+  return value == Int(a[1]);
+}
+
+bool ExerciseWrite(char** a) {
+  HWND window = NewTestWindow(false);
+  const std::string error = exercise::Write(exercise::Exports(g_dll), Unsigned(a[0]), window);
+  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  return error.empty();
+}
+
+bool ExerciseVerify(char** a) {
+  const std::string error = exercise::Verify(exercise::Exports(g_dll), Unsigned(a[0]), Unsigned(a[1], 16));
+  if (!error.empty()) std::fprintf(stderr, "differs: %s\n", error.c_str());
+  return error.empty();
+}
+
+// A handle stored in 32 bits, made native by sign extension.
+void* StoredWindow(const char* hex) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(Unsigned(hex, 16))));
+}
+bool AddHwnd(char** a) {
+  Export<void*()>("Q_GetShareData")();
+  return Export<int32_t(void*)>("AddDependHwnd")(StoredWindow(a[0])) == DRAVOLIN_OK;
+}
+bool DelHwnd(char** a) {
+  Export<void*()>("Q_GetShareData")();
+  return Export<int32_t(void*)>("DelDependHwnd")(StoredWindow(a[0])) == DRAVOLIN_OK;
+}
+
+bool Signal(char** a) {
+  HANDLE e = OpenNamedEvent(a[0]);
+  SetEvent(e);
+  CloseHandle(e);
+  return true;
+}
+
+bool Count(char** a) {
+  HANDLE semaphore = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, a[0]);
+  const bool ok = semaphore != nullptr && ReleaseSemaphore(semaphore, 1, nullptr);
+  if (semaphore != nullptr) CloseHandle(semaphore);
+  return ok;
+}
+
+bool Wait(char** a) {
+  HANDLE e = OpenNamedEvent(a[0]);
+  const bool ok = WaitForSingleObject(e, 60000) == WAIT_OBJECT_0;
+  CloseHandle(e);
+  return ok;
+}
+
+bool LastError(char**) {
+  const DWORD ended = EndedProcessId();
+  return ended != 0 && guest::LastErrorKept(g_dll, ended);
+}
+
+const Command kCommands[] = {
+    {"attach", 0, [](char**) { return Export<void*()>("Q_GetShareData")() != nullptr; }},
+    {"piece", 1, SetPiece},
+    {"expect-piece", 1, ExpectPiece},
+    {"domain", 1, SetDomain},
+    {"default-protect", 1, SetDefault},
+    {"expect-default", 1, ExpectDefault},
+    {"insert", 2, Insert},
+    {"listed", 2, Listed},
+    {"unlisted", 2, Unlisted},
+    {"policy", 2, Policy},
+    {"qmv-self", 0, [](char**) { return Export<int32_t(uint32_t)>("AddQMVDepend")(GetCurrentProcessId()) == 0; }},
+    {"log-self", 1, LogSelf},
+    {"log-count", 1, [](char** a) { return LogCount() == Int(a[0]); }},
+    {"windows", 2, Windows},
+    {"popup", 0, Popup},
+    {"register-pid", 2, RegisterPid},
+    {"register", 1, Register},
+    {"expect-qmv-flag", 2,
+     [](char** a) { return Export<int32_t(int32_t)>("P_GetProtectFlag")(Int(a[0])) == Int(a[1]); }},
+    {"protect-flag", 1, [](char** a) { return Export<int32_t()>("Q_GetProtectFlag")() == Int(a[0]); }},
+    {"stress-depend", 2, [](char** a) { return StressDepend(Int(a[0]), Int(a[1])); }},
+    {"stress-hwnd", 2, [](char** a) { return StressHwnd(Int(a[0]), Int(a[1])); }},
+    {"option-set", 2,
+     [](char** a) { return Export<void(int32_t, int32_t)>("Q_SetProtect")(Int(a[0]), Int(a[1])), true; }},
+    {"option-get", 2, OptionGet},
+    {"exercise-write", 1, ExerciseWrite},
+    {"exercise-verify", 2, ExerciseVerify},
+    {"add-hwnd", 1, AddHwnd},
+    {"del-hwnd", 1, DelHwnd},
+    {"hold-locks", 1, [](char** a) -> bool { HoldLocks(a[0]); }},
+    {"write-loop", 0, [](char**) -> bool { WriteLoop(); }},
+    {"stress-shared", 2, [](char** a) { return StressShared(Int(a[0]), Int(a[1])); }},
+    {"close-race", 1, [](char** a) { return CloseRace(static_cast<DWORD>(Int(a[0]))); }},
+    {"starved-lists", 0, [](char**) { return StarvedLists(); }},
+    {"lang", 1, [](char** a) { return GetUserDefaultLangID() == Unsigned(a[0], 16); }},
+    {"signal", 1, Signal},
+    {"count", 1, Count},
+    {"wait", 1, Wait},
+    {"desktop", 0, [](char**) { return NewTestWindow(false) != nullptr; }},
+    {"sleep", 1, [](char** a) { return Sleep(static_cast<DWORD>(Int(a[0]))), true; }},
+    {"storm-writes", 1, [](char** a) { return guest::StormWrites(g_dll, Int(a[0])); }},
+    {"last-error", 0, LastError},
+    {"half-create", 1, [](char** a) -> bool { HalfCreate(a[0], true); }},
+    {"half-create-peer", 1, [](char** a) -> bool { HalfCreate(a[0], false); }},
+    {"first-call-ms", 1, [](char** a) { return FirstCallWithin(std::atof(a[0])); }},
+    {"exit", 1, [](char** a) -> bool { std::exit(Int(a[0])); }},
+};
+
+const Command* FindCommand(const char* name) {
+  for (const Command& c : kCommands)
+    if (std::strcmp(c.name, name) == 0) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,130 +497,13 @@ int main(int argc, char** argv) {
   g_dll = LoadLibraryA("Dravolin.dll");
   if (g_dll == nullptr) return 97;
   for (int i = 1; i < argc; ++i) {
-    const std::string cmd = argv[i];
-    const char* arg = i + 1 < argc ? argv[i + 1] : "";
-    bool ok = true;
-    if (cmd == "attach") {
-      ok = Export<void*()>("Q_GetShareData")() != nullptr;
-    } else if (cmd == "piece") {
-      ok = Export<int32_t(int32_t)>("Q_SetPiece")(std::atoi(arg)) == 0, ++i;
-    } else if (cmd == "expect-piece") {
-      ok = Export<int32_t()>("Q_GetPiece")() == std::atoi(arg), ++i;
-    } else if (cmd == "domain") {
-      ok = Export<int32_t(const char*)>("SetDomain")(arg) == 0, ++i;
-    } else if (cmd == "insert" || cmd == "listed" || cmd == "unlisted") {
-      const char* name = i + 2 < argc ? argv[i + 2] : "";
-      const int32_t r = ListExport(arg, cmd == "insert" ? "insert" : "test")(name);
-      ok = cmd == "unlisted" ? r == 1 : r == 0;
-      i += 2;
-    } else if (cmd == "policy") {
-      int32_t value = 0;
-      char text[512];
-      Export<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy")(std::atoi(arg), &value, text);
-      ok = value == std::atoi(i + 2 < argc ? argv[i + 2] : "");
-      i += 2;
-    } else if (cmd == "qmv-self") {
-      ok = Export<int32_t(uint32_t)>("AddQMVDepend")(GetCurrentProcessId()) == 0;
-    } else if (cmd == "log-self") {
-      const int32_t values[6] = {1, 2, 3, 4, 5, 6};
-      ok = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
-                          const char*, const int32_t*)>("SetQAdminLog")(static_cast<int32_t>(GetCurrentProcessId()),
-                                                                        std::atoi(arg), "short", "medium", "child",
-                                                                        "second", "code", "long text", values) == 0;
-      ++i;
-    } else if (cmd == "log-count") {
-      ok = LogCount() == std::atoi(arg), ++i;
-    } else if (cmd == "windows") {
-      const bool visible = std::strcmp(i + 2 < argc ? argv[i + 2] : "", "visible") == 0;
-      for (int n = std::atoi(arg); n > 0; --n) ok &= NewTestWindow(visible) != nullptr;
-      i += 2;
-    } else if (cmd == "popup") {
-      HWND owner = NewTestWindow(false);
-      ok = owner != nullptr && NewTestWindow(true, WS_POPUP, owner) != nullptr;
-    } else if (cmd == "register-pid") {
-      ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(std::strtoul(arg, nullptr, 0),
-                                                           std::atoi(i + 2 < argc ? argv[i + 2] : "1")) == 0,
-      i += 2;
-    } else if (cmd == "register") {
-      ok = Export<int32_t(uint32_t, int32_t)>("AddDepend")(GetCurrentProcessId(), std::atoi(arg)) == 0, ++i;
-    } else if (cmd == "expect-qmv-flag") {
-      ok = Export<int32_t(int32_t)>("P_GetProtectFlag")(std::atoi(arg)) == std::atoi(i + 2 < argc ? argv[i + 2] : ""),
-      i += 2;
-    } else if (cmd == "protect-flag") {
-      ok = Export<int32_t()>("Q_GetProtectFlag")() == std::atoi(arg), ++i;
-    } else if (cmd == "stress-depend" || cmd == "stress-hwnd") {
-      const int child = std::atoi(arg), ops = std::atoi(i + 2 < argc ? argv[i + 2] : "0");
-      ok = cmd == "stress-depend" ? StressDepend(child, ops) : StressHwnd(child, ops);
-      i += 2;
-    } else if (cmd == "option-set") {
-      Export<void(int32_t, int32_t)>("Q_SetProtect")(std::atoi(arg), std::atoi(i + 2 < argc ? argv[i + 2] : "0"));
-      i += 2;
-    } else if (cmd == "option-get") {
-      const int32_t value = Export<int32_t(int32_t)>("Q_GetProtect")(std::atoi(arg));
-      ok = value == std::atoi(i + 2 < argc ? argv[i + 2] : "0");
-      if (!ok) std::fprintf(stderr, "Q_GetProtect(%s) = %d\n", arg, value);
-      i += 2;
-    } else if (cmd == "exercise-write") {
-      HWND window = NewTestWindow(false);
-      const std::string error = exercise::Write(exercise::Exports(g_dll), std::strtoul(arg, nullptr, 0), window);
-      if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-      ok = error.empty(), ++i;
-    } else if (cmd == "exercise-verify") {
-      const uint32_t window = std::strtoul(i + 2 < argc ? argv[i + 2] : "0", nullptr, 16);
-      const std::string error = exercise::Verify(exercise::Exports(g_dll), std::strtoul(arg, nullptr, 0), window);
-      if (!error.empty()) std::fprintf(stderr, "differs: %s\n", error.c_str());
-      ok = error.empty(), i += 2;
-    } else if (cmd == "add-hwnd" || cmd == "del-hwnd") {
-      // A handle stored in 32 bits, made native by sign extension.
-      void* window =
-          reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int32_t>(std::strtoul(arg, nullptr, 16))));
-      Export<void*()>("Q_GetShareData")();
-      ok = Export<int32_t(void*)>(cmd == "add-hwnd" ? "AddDependHwnd" : "DelDependHwnd")(window) == 0, ++i;
-    } else if (cmd == "hold-locks") {
-      HoldLocks(arg);
-    } else if (cmd == "write-loop") {
-      WriteLoop();
-    } else if (cmd == "stress-shared") {
-      ok = StressShared(std::atoi(arg), std::atoi(i + 2 < argc ? argv[i + 2] : "0")), i += 2;
-    } else if (cmd == "close-race") {
-      ok = CloseRace(static_cast<DWORD>(std::atoi(arg))), ++i;
-    } else if (cmd == "starved-lists") {
-      ok = StarvedLists();
-    } else if (cmd == "lang") {
-      ok = GetUserDefaultLangID() == std::strtoul(arg, nullptr, 16), ++i;
-    } else if (cmd == "signal") {
-      HANDLE e = OpenNamedEvent(arg);
-      SetEvent(e);
-      CloseHandle(e), ++i;
-    } else if (cmd == "count") {
-      HANDLE semaphore = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, arg);
-      ok = semaphore != nullptr && ReleaseSemaphore(semaphore, 1, nullptr);
-      if (semaphore != nullptr) CloseHandle(semaphore);
-      ++i;
-    } else if (cmd == "wait") {
-      HANDLE e = OpenNamedEvent(arg);
-      ok = WaitForSingleObject(e, 60000) == WAIT_OBJECT_0;
-      CloseHandle(e), ++i;
-    } else if (cmd == "desktop") {
-      ok = NewTestWindow(false) != nullptr;
-    } else if (cmd == "sleep") {
-      Sleep(static_cast<DWORD>(std::atoi(arg))), ++i;
-    } else if (cmd == "storm-writes") {
-      ok = guest::StormWrites(g_dll, std::atoi(arg)), ++i;
-    } else if (cmd == "last-error") {
-      const DWORD ended = EndedProcessId();
-      ok = ended != 0 && guest::LastErrorKept(g_dll, ended);
-    } else if (cmd == "half-create") {
-      HalfCreate(arg);
-    } else if (cmd == "first-call-ms") {
-      ok = FirstCallWithin(std::atof(arg)), ++i;
-    } else if (cmd == "exit") {
-      return std::atoi(arg);
-    } else {
-      std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
+    const Command* command = FindCommand(argv[i]);
+    if (command == nullptr || i + command->arguments >= argc) {
+      std::fprintf(stderr, "%s command %s\n", command == nullptr ? "unknown" : "too few arguments for", argv[i]);
       return 99;
     }
-    if (!ok) return 100 + i;
+    if (!command->run(argv + i + 1)) return 100 + i + command->arguments;
+    i += command->arguments;
   }
   return 0;
 }

@@ -1,0 +1,259 @@
+// Processes of this build and of the previous release (tests/reference/release)
+// on the same sections, each through its own Dravolin.dll, as they meet
+// during an upgrade; and what this build holds beside the sections (the
+// ready event, the sweeps' process handles) read and kept without changing
+// the host's objects.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "platform/win32/win32_platform.h"
+#include "sections/integrity.h"
+
+namespace wine_test {
+namespace {
+
+const char* NameOf(Build build) { return build == Build::kThis ? "this build" : "the previous release"; }
+Build OtherThan(Build build) { return build == Build::kThis ? Build::kReference : Build::kThis; }
+constexpr Build kBothBuilds[] = {Build::kThis, Build::kReference};
+
+class Peers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ReferenceBuilt()) << "the previous release is not built beside this tree: scripts/reference.sh "
+                                     "builds it into "
+                                  << ReferenceDirectory(Bits::kSame);
+    ASSERT_FALSE(SectionExists(DRAVOLIN_MAIN_SECTION_NAME)) << "another process holds the sections";
+  }
+  // A child of `build` that runs `commands`, signals, and keeps its
+  // sections until Release().
+  class Holder {
+   public:
+    Holder(const std::string& commands, Build build)
+        : held_(EventName("peer.held")),
+          release_(EventName("peer.release")),
+          child_(commands + " signal " + EventName("peer.held") + " wait " + EventName("peer.release"), Bits::kSame,
+                 build) {}
+    bool Holding() { return held_.WaitFor(); }
+    int Release() {
+      release_.Set();
+      return child_.Wait();
+    }
+    std::uint32_t pid() const { return child_.pid(); }
+
+   private:
+    Event held_, release_;
+    Child child_;
+  };
+};
+
+std::string Hex(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", v);
+  return text;
+}
+
+// Every family written through one build is read through the other: the
+// writer creates the sections, the reader attaches them later; both orders.
+TEST_F(Peers, EveryFamilyWrittenThroughOneBuildReadsThroughTheOther) {
+  for (const Build writer : kBothBuilds) {
+    const std::string pid = std::to_string(GetCurrentProcessId());  // alive for the whole test
+    Holder written("exercise-write " + pid, writer);
+    ASSERT_TRUE(written.Holding()) << NameOf(writer);
+    {
+      NamedView<MainSegment> main(DRAVOLIN_MAIN_SECTION_NAME);
+      ASSERT_TRUE(main);
+      const auto entries = EntriesOf(main.get(), written.pid());
+      ASSERT_EQ(entries.size(), 1u) << NameOf(writer) << ": its window";
+      Child reader("exercise-verify " + pid + " " + Hex(entries[0]->Window), Bits::kSame, OtherThan(writer));
+      EXPECT_EQ(reader.Wait(), 0) << "written through " << NameOf(writer) << ", read through "
+                                  << NameOf(OtherThan(writer));
+      EXPECT_EQ(main->DefaultProtect, 0) << "the writer's SetDefaultProtect(0), after the reader's first call";
+    }
+    EXPECT_EQ(written.Release(), 0);
+  }
+}
+
+// An operator's SetDefaultProtect(0), and the 1003 reset, made through one
+// build while it holds the sections, stand after first calls of the other.
+TEST_F(Peers, DefaultProtectZeroAndTheResetStandAcrossAFirstCallOfTheOtherBuild) {
+  struct Kept {
+    const char* what;
+    const char* commands;
+  };
+  const Kept kept[] = {{"SetDefaultProtect(0)", "attach default-protect 0"},
+                       {"the 1003 reset", "attach option-set 1003 0"}};
+  for (const Kept& k : kept) {
+    for (const Build holder_build : kBothBuilds) {
+      const Build first = OtherThan(holder_build);
+      Holder holder(k.commands, holder_build);
+      ASSERT_TRUE(holder.Holding());
+      Child first_call("expect-default 0", Bits::kSame, first);
+      EXPECT_EQ(first_call.Wait(), 0) << k.what << " through " << NameOf(holder_build) << ", then a first call of "
+                                      << NameOf(first);
+      Child next_call("expect-default 0", Bits::kSame, first);
+      EXPECT_EQ(next_call.Wait(), 0) << k.what << ": the next first call of " << NameOf(first);
+      EXPECT_EQ(holder.Release(), 0);
+    }
+  }
+}
+
+// The main section's creator is killed between its create and its initial
+// store; the section outlives it, held by this test: for a creator of this
+// build, as a process of this build that attached meanwhile holds it (the
+// section, its ready event and its writer lock); for a creator of the
+// previous release, by the section alone. A process that attaches then
+// takes the abandoned lock over. It makes the store only when it can tell
+// that the creator was of this build; a peer's 0 is the peer's.
+TEST_F(Peers, ACreatorKilledBeforeItsStoreIsCompletedOnlyWhenItWasOfThisBuild) {
+  struct Case {
+    Build creator;
+    Bits opener_bits;
+    Build opener;
+    std::int32_t default_protect;  // after the opener's first call
+  };
+  std::vector<Case> cases = {{Build::kThis, Bits::kSame, Build::kThis, 1},
+                             {Build::kThis, Bits::kSame, Build::kReference, 0},
+                             {Build::kReference, Bits::kSame, Build::kThis, 0},
+                             {Build::kReference, Bits::kSame, Build::kReference, 0}};
+  if (OtherBitnessBuilt()) cases.push_back({Build::kThis, Bits::kOther, Build::kThis, 1});
+  for (const Case& c : cases) {
+    const std::string which = std::string("creator of ") + NameOf(c.creator) + ", opener of " + NameOf(c.opener) +
+                              (c.opener_bits == Bits::kOther ? " (other bitness)" : "");
+    ASSERT_FALSE(SectionExists(DRAVOLIN_MAIN_SECTION_NAME)) << which;
+    const std::string created = EventName("half.created"), registered = EventName("half.registered"),
+                      finish = EventName("half.finish");
+    Event created_event(created), registered_event(registered), finish_event(finish);
+    Child creator((c.creator == Build::kThis ? "half-create " : "half-create-peer ") + created);
+    ASSERT_TRUE(created_event.WaitFor()) << which;
+    NamedView<MainSegment> main(DRAVOLIN_MAIN_SECTION_NAME);
+    ASSERT_TRUE(main) << which;
+    dravolin::win32::UniqueHandle ready, lock;
+    if (c.creator == Build::kThis) {
+      ready = dravolin::win32::UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME));
+      lock = dravolin::win32::UniqueHandle(CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME));
+    }
+    Child opener("windows 1 visible register 3 signal " + registered + " wait " + finish, c.opener_bits, c.opener);
+    Sleep(200);  // the opener usually waits for the lock by now; either order is right
+    ASSERT_TRUE(TerminateProcess(creator.handle(), 9));
+    ASSERT_TRUE(registered_event.WaitFor()) << which;
+    EXPECT_EQ(main->DefaultProtect, c.default_protect) << which;
+    EXPECT_EQ(EntriesOf(main.get(), opener.pid()).size(), c.default_protect != 0 ? 1u : 0u)
+        << which << ": the window recorded as DefaultProtect says";
+    finish_event.Set();
+    EXPECT_EQ(opener.Wait(), 0) << which;
+  }
+}
+
+bool AnyHeld(dravolin::win32::Sections& os, const std::vector<dravolin::win32::UniqueHandle>& locks) {
+  for (const auto& lock : locks)
+    if (os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) == dravolin::LockState::kHeld) return true;
+  return false;
+}
+
+// Writers of both builds killed inside their locks, one after another: each
+// next writer is of the other build and takes the lock over, mending what
+// the killed one left. No invariant is broken at the end.
+TEST_F(Peers, WritersOfBothBuildsKilledInsideTheirLocksAreMendedByTheOther) {
+  Api api;
+  api.AttachAll();
+  Views v;
+  ASSERT_TRUE(v.ok());
+  std::vector<dravolin::win32::UniqueHandle> locks;
+  for (const char* name : {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_EXCEPT_WRITER_LOCK_NAME,
+                           DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME})
+    locks.emplace_back(CreateMutexA(nullptr, FALSE, name));  // kept open: a lock whose last handle dies is gone
+  dravolin::win32::Sections os;
+  std::mt19937 random(20270102);
+  const int kills = 24;
+  int abandoned = 0;
+  for (int k = 0; k < kills; ++k) {
+    const Build build = kBothBuilds[k % 2];
+    const std::string ready_name = EventName("writer-ready");
+    Event ready(ready_name);
+    Child writer("attach signal " + ready_name + " write-loop", Bits::kSame, build);
+    ASSERT_TRUE(ready.WaitFor()) << NameOf(build) << " writer " << k << " never attached";
+    // The writer is stopped where a look finds a lock held, and killed
+    // there: inside its lock.
+    Sleep(random() % 20);
+    for (int looks = 0; looks < 1000000; ++looks) {
+      if (!AnyHeld(os, locks)) continue;
+      SuspendThread(writer.thread());
+      if (AnyHeld(os, locks)) break;
+      ResumeThread(writer.thread());
+    }
+    TerminateProcess(writer.handle(), 9);
+    WaitForSingleObject(writer.handle(), 5000);
+    bool left_abandoned = false;
+    for (const auto& lock : locks)
+      left_abandoned |=
+          os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) == dravolin::LockState::kAbandoned;
+    abandoned += left_abandoned ? 1 : 0;
+  }
+  // The last kill's leftovers, taken over by a writer of each build.
+  for (const Build build : kBothBuilds) {
+    Child after("domain after insert inject after.exe insert qmvdoc after.docx log-self 1", Bits::kSame, build);
+    EXPECT_EQ(after.Wait(), 0) << NameOf(build);
+  }
+  const int broken = dravolin::InspectSection(*v.main) + dravolin::InspectSection(*v.except) +
+                     dravolin::InspectSection(*v.qmv) + dravolin::InspectSection(*v.log);
+  std::printf("writers of both builds: %d kills, %d of them inside a lock, %d broken invariants after\n", kills,
+              abandoned, broken);
+  EXPECT_GE(abandoned, kills / 2) << "few kills landed inside a lock: the test proves little";
+  EXPECT_EQ(broken, 0);
+}
+
+// ---- What this build holds beside the sections ----
+
+// An auto-reset event holds the ready event's name. Looking at it must not
+// consume it: with every writer lock held by a hung process, each of many
+// first calls answers at once.
+TEST(HostObjects, ALookAtTheReadyEventConsumesNothing) {
+  ASSERT_FALSE(SectionExists(DRAVOLIN_MAIN_SECTION_NAME));
+  const dravolin::win32::UniqueHandle auto_reset(CreateEventA(nullptr, FALSE, FALSE, DRAVOLIN_MAIN_READY_NAME));
+  ASSERT_TRUE(auto_reset);
+  Api api;
+  ASSERT_EQ(api.Q_SetPiece(1), DRAVOLIN_OK);  // creates the section and sets the event
+  const std::string held = EventName("locks.held");
+  Event held_event(held);
+  Child locks("hold-locks " + held);
+  ASSERT_TRUE(held_event.WaitFor());
+  for (int n = 0; n < 6; ++n) {
+    Child first("first-call-ms 1000");
+    EXPECT_EQ(first.Wait(), 0) << "first call " << n << " waited for the writer lock";
+  }
+}
+
+// The host closes the library's handle to a registered process by mistake
+// and reuses the value for a set event of its own. The next sweep does not
+// take it for the process's end, and the library never closes the event.
+TEST(HostObjects, AProcessHandleTheHostClosedAndReusedStaysTheHosts) {
+  Api api;
+  ASSERT_EQ(api.SetDefaultProtect(0), DRAVOLIN_OK);
+  Child idle("sleep 60000");
+  ASSERT_TRUE(idle.started());
+  ASSERT_EQ(api.AddDepend(idle.pid(), 1), DRAVOLIN_OK);
+  ASSERT_EQ(api.Q_SetProtectFlag(), 1);
+  // The library's handle: the one to the child that is not the test's own.
+  HANDLE library_handle = nullptr;
+  for (std::uintptr_t h = 4; h < 0x10000 && library_handle == nullptr; h += 4) {
+    HANDLE candidate = reinterpret_cast<HANDLE>(h);
+    if (candidate != idle.handle() && GetProcessId(candidate) == idle.pid()) library_handle = candidate;
+  }
+  ASSERT_NE(library_handle, nullptr);
+  ASSERT_TRUE(CloseHandle(library_handle));  // the host's mistake
+  std::vector<dravolin::win32::UniqueHandle> events;
+  while (events.size() < 64 && (events.empty() || events.back().get() != library_handle))
+    events.emplace_back(CreateEventA(nullptr, TRUE, TRUE, nullptr));
+  ASSERT_EQ(events.back().get(), library_handle) << "the value was not reused";
+
+  EXPECT_EQ(api.Q_SetProtectFlag(), 1) << "the set event was taken for the process's end";
+  EXPECT_EQ(api.Q_GetProtectCount(), 1);
+  ASSERT_EQ(api.DelDepend(idle.pid(), 1), DRAVOLIN_OK);
+  ASSERT_EQ(api.Q_SetProtectFlag(), 0);  // the slot left: the library lets its handle go
+  EXPECT_EQ(WaitForSingleObject(library_handle, 0), WAIT_OBJECT_0) << "the library closed the host's event";
+}
+
+}  // namespace
+}  // namespace wine_test
