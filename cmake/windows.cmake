@@ -73,17 +73,29 @@ target_compile_options(dravolinctl PRIVATE ${WIN_FLAGS})
 target_link_options(dravolinctl PRIVATE ${WIN_LINK})
 dravolin_version_resource(dravolinctl dravolinctl.exe "Dravolin operator's tool" VFT_APP)
 
-# The benchmark of the real DLL under Wine (scripts/bench.sh runs it), and the
-# floor of its load rows: a DLL that does nothing, with the same imports.
-add_library(empty_dll SHARED bench/wine/empty_dll.c)
-set_target_properties(empty_dll PROPERTIES PREFIX "" OUTPUT_NAME EmptyDll)
-target_link_options(empty_dll PRIVATE ${WIN_LINK})
-target_link_libraries(empty_dll PRIVATE advapi32 user32 version)
-add_executable(dll_bench bench/wine/dll_bench.cpp)
-target_include_directories(dll_bench PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES})
+# The benchmark of the real DLL under Wine (scripts/bench.sh runs it). Its
+# floors are built apart from the library, by a fixed compiler with fixed
+# flags (mingw-w64 gcc -O2), so that a change of the library's compiler or
+# flags shows in the ratios: BenchFloors.dll, and EmptyDll.dll, the floor of
+# the load rows (a DLL with the same imports that does nothing).
+find_program(DRAVOLIN_FLOOR_CC NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-gcc-posix REQUIRED)
+find_program(DRAVOLIN_FLOOR_CXX NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-g++-posix REQUIRED)
+set(FLOORS ${PROJECT_SOURCE_DIR}/bench/wine/floors)
+set(FLOOR_FLAGS -O2 -shared -static)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/BenchFloors.dll
+  COMMAND ${DRAVOLIN_FLOOR_CXX} ${FLOOR_FLAGS} -std=c++17 -o ${PROJECT_BINARY_DIR}/BenchFloors.dll ${FLOORS}/floors.cpp
+  DEPENDS ${FLOORS}/floors.cpp ${FLOORS}/floors.h VERBATIM)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/EmptyDll.dll
+  COMMAND ${DRAVOLIN_FLOOR_CC} ${FLOOR_FLAGS} -o ${PROJECT_BINARY_DIR}/EmptyDll.dll ${FLOORS}/empty_dll.c
+          -ladvapi32 -luser32 -lversion
+  DEPENDS ${FLOORS}/empty_dll.c VERBATIM)
+add_custom_target(bench_floors ALL DEPENDS ${PROJECT_BINARY_DIR}/BenchFloors.dll ${PROJECT_BINARY_DIR}/EmptyDll.dll)
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/wine/*.cpp bench/wine/rows/*.cpp)
+add_executable(dll_bench ${BENCH_SOURCES})
+target_include_directories(dll_bench PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES} bench/wine)
 target_compile_options(dll_bench PRIVATE ${WIN_FLAGS})
 target_link_options(dll_bench PRIVATE ${WIN_LINK})
-add_dependencies(dll_bench Dravolin empty_dll)
+add_dependencies(dll_bench Dravolin bench_floors)
 
 include(cmake/install.cmake)
 

@@ -45,14 +45,23 @@ bool Cached(CacheOf cache_of, int32_t* flag) noexcept {
   }
 }
 
+}  // namespace
+
 // The evaluations behind the cached answers, out of line, so that the
-// answering path saves no register.
+// answering path saves no register. Of external linkage, so that they keep
+// the exports' own calling convention: the answering path then reaches
+// them by a jump that leaves the caller's arguments where they are, and
+// keeps nothing across the clock's call.
+namespace dravolin::exported {
 [[gnu::noinline]] int32_t EvaluateQProtectFlag() noexcept {
-  return d::Guarded(d::kProtectWhenUnknown, [] { return d::GetProtectFlag(d::Instance(), d::Clock()); });
+  return Guarded(kProtectWhenUnknown, [] { return GetProtectFlag(Instance(), Clock()); });
 }
 [[gnu::noinline]] int32_t EvaluatePProtectFlag(int32_t mode) noexcept {
-  return d::Guarded(d::kProtectWhenUnknown, [&] { return d::GetQmvProtectFlag(d::Instance(), mode, d::Clock()); });
+  return Guarded(kProtectWhenUnknown, [&] { return GetQmvProtectFlag(Instance(), mode, Clock()); });
 }
+}  // namespace dravolin::exported
+
+namespace {
 
 // The failure values of the families.
 constexpr int32_t kFailed = DRAVOLIN_FAILED;
@@ -95,7 +104,7 @@ int32_t Q_GetProtectCount(void) noexcept {
 int32_t Q_GetProtectFlag(void) noexcept {
   int32_t flag = 0;
   if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.protect_flag_cache; }, &flag)) return flag;
-  return EvaluateQProtectFlag();
+  return d::exported::EvaluateQProtectFlag();
 }
 
 int32_t AddDependHwnd(void* window) noexcept {
@@ -186,7 +195,7 @@ int32_t P_GetProtectFlag(int32_t mode) noexcept {
   int32_t flag = 0;
   if (Cached([](d::LibraryState& s) -> const d::ProtectFlagCache& { return s.qmv_protect_flag_cache; }, &flag))
     return flag;
-  return EvaluatePProtectFlag(mode);
+  return d::exported::EvaluatePProtectFlag(mode);
 }
 
 int32_t SetQAdminLog(int32_t pid, int32_t key_number, const char* short_text, const char* medium_text,

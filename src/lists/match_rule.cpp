@@ -1,5 +1,6 @@
 #include "lists/match_rule.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -59,37 +60,81 @@ void NameMatcher::Fill(std::size_t from, bool* char_start, Window& w) const {
   if (from + kWindowStarts < length_) *char_start = w.starts[kWindowStarts];
 }
 
-// Single-byte code pages: every byte is a character, and the entry is
-// lowered byte by byte as it is compared, in place.
-bool NameMatcher::OccursSingleByte(const std::uint8_t* entry, const Window& w) const {
-  const std::uint8_t first = ansi_.Lower(entry[0]);
-  for (std::size_t p = 0; p < w.starts_end; ++p) {
-    if (w.lowered[p] != first) continue;
-    std::size_t k = 1;
-    while (k < kLongestEntry && entry[k] != 0 && p + k < w.length && ansi_.Lower(entry[k]) == w.lowered[p + k]) ++k;
-    if (k == kLongestEntry || entry[k] == 0) return true;
+void NameMatcher::PairSet::Build(const std::uint8_t* text, std::size_t length) {
+  std::memset(words_, 0, sizeof words_);
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned h = Hash(text[i - 1], text[i]);
+    words_[h / 32] |= 1U << (h % 32);
   }
-  return false;
 }
 
-// Double-byte code pages: the entry is lowered by characters first.
-bool NameMatcher::OccursDoubleByte(const std::uint8_t* entry, const Window& w) const {
-  std::uint8_t lowered[kLongestEntry];
+// Single-byte code pages: every byte is a character, lowered by itself. The
+// pairs are asked as the entry is lowered, so that most entries are ruled
+// out after their first few bytes.
+bool NameMatcher::LowerSingleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out) const {
+  std::uint8_t previous = ansi_.Lower(entry[0]);
+  out->bytes[0] = previous;
+  std::size_t n = 1;
+  for (; n < kLongestEntry && entry[n] != 0; ++n) {
+    const std::uint8_t lowered = ansi_.Lower(entry[n]);
+    if (!w.pairs.Has(previous, lowered)) return false;
+    out->bytes[n] = lowered;
+    previous = lowered;
+  }
+  out->length = n;
+  return true;
+}
+
+// Double-byte code pages: the entry is lowered by characters first, a
+// double-byte character as one unit, then its pairs are asked.
+bool NameMatcher::LowerDoubleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out) {
   std::size_t n = 0;
   while (n < kLongestEntry && entry[n] != 0) {
     if (ansi_.IsLead(entry[n]) && n + 1 < kLongestEntry && entry[n + 1] != 0) {
       const std::uint8_t* pair = ansi_.LowerPair(entry[n], entry[n + 1]);
-      lowered[n] = pair[0];
-      lowered[n + 1] = pair[1];
+      out->bytes[n] = pair[0];
+      out->bytes[n + 1] = pair[1];
       n += 2;
     } else {
-      lowered[n] = ansi_.Lower(entry[n]);
+      out->bytes[n] = ansi_.Lower(entry[n]);
       n += 1;
     }
   }
-  if (n > w.length) return false;
-  for (std::size_t p = 0; p < w.starts_end && p + n <= w.length; ++p)
-    if (w.starts[p] && w.lowered[p] == lowered[0] && std::memcmp(w.lowered + p, lowered, n) == 0) return true;
+  out->length = n;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!w.pairs.Has(out->bytes[i - 1], out->bytes[i])) return false;
+  return true;
+}
+
+namespace {
+
+// The first of [from, end) that holds `byte`, or end. One pointer moves:
+// either compiler keeps the loop in registers.
+const std::uint8_t* FindByte(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
+  while (from != end && *from != byte) ++from;
+  return from;
+}
+
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+// Whether the lowered entry occurs in the window at a position where a
+// character begins, below starts_end.
+bool NameMatcher::Occurs(const LoweredEntry& entry, const Window& w, bool double_byte) {
+  const std::size_t n = entry.length;
+  if (n == 0 || n > w.length) return false;
+  const std::uint8_t* const base = w.lowered;
+  const std::uint8_t* const end = base + std::min(w.starts_end, w.length - n + 1);
+  const std::uint8_t first = entry.bytes[0];
+  for (const std::uint8_t* at = FindByte(base, end, first); at != end; at = FindByte(at + 1, end, first)) {
+    if (double_byte && !w.starts[at - base]) continue;
+    if (SameBytes(at + 1, entry.bytes + 1, n - 1)) return true;
+  }
   return false;
 }
 
@@ -99,15 +144,19 @@ __attribute__((noinline)) int NameMatcher::Search(const NameSlot* slots, int fir
   length_ = std::strlen(name_);
   if (length_ == 0) return kNotFound;  // no entry occurs in the empty name
   ansi_.Prepare();
+  const bool double_byte = ansi_.double_byte();
   int best = count;
   bool char_start = true;
   Window w;
+  LoweredEntry lowered;
   for (std::size_t from = 0; from < length_ && best > first; from += kWindowStarts) {
     Fill(from, &char_start, w);
+    w.pairs.Build(w.lowered, w.length);
     for (int i = first; i < best; ++i) {
       const auto* entry = reinterpret_cast<const std::uint8_t*>(slots[i].Text);
       if (entry[0] == 0) continue;
-      if (ansi_.double_byte() ? OccursDoubleByte(entry, w) : OccursSingleByte(entry, w)) {
+      const bool candidate = double_byte ? LowerDoubleByte(entry, w, &lowered) : LowerSingleByte(entry, w, &lowered);
+      if (candidate && Occurs(lowered, w, double_byte)) {
         best = i;
         break;
       }

@@ -6,7 +6,10 @@
 // The name is lowered once per operation, into a window of fixed size; a
 // name longer than the window is lowered and searched window by window,
 // with an overlap of one entry's length, so that nothing is allocated and
-// a name of any length is matched whole.
+// a name of any length is matched whole. The entries are many and the name
+// is one: a set of the window's adjacent byte pairs, built once per window,
+// rules out an entry with a pair that never occurs in it, usually at its
+// first bytes, before the entry is searched for.
 #pragma once
 
 #include <cstddef>
@@ -51,19 +54,44 @@ class NameMatcher {
   static constexpr std::size_t kWindowStarts = 2048;  // positions at which a window's matches may begin
   static constexpr std::size_t kWindowBytes = kWindowStarts + kLongestEntry - 1;
 
+  // The adjacent byte pairs of a lowered text, as a hashed set: a pair that
+  // is not in it does not occur in the text (one that is may not).
+  class PairSet {
+   public:
+    void Build(const std::uint8_t* text, std::size_t length);
+    bool Has(std::uint8_t a, std::uint8_t b) const { return (words_[Hash(a, b) / 32] >> (Hash(a, b) % 32)) & 1U; }
+
+   private:
+    static constexpr unsigned kBits = 4096;
+    static unsigned Hash(std::uint8_t a, std::uint8_t b) {
+      return ((static_cast<std::uint32_t>(a) << 8 | b) * 0x9E3779B1U) >> (32 - 12);  // 12 bits
+    }
+    std::uint32_t words_[kBits / 32];
+  };
+
   struct Window {
     std::uint8_t lowered[kWindowBytes];
     bool starts[kWindowBytes];   // a character begins here (double-byte code pages only)
     std::size_t length = 0;      // bytes of the name in the window
     std::size_t starts_end = 0;  // matches may begin below this
+    PairSet pairs;               // of lowered[0..length)
+  };
+
+  // An entry lowered as the rule lowers it, at most kLongestEntry bytes.
+  struct LoweredEntry {
+    std::uint8_t bytes[kLongestEntry];
+    std::size_t length = 0;
   };
 
   int Search(const NameSlot* slots, int first, int count);
   // Lowers the name from `from` into w; *char_start says whether `from`
   // begins a character, and is set for the next window's first position.
   void Fill(std::size_t from, bool* char_start, Window& w) const;
-  bool OccursSingleByte(const std::uint8_t* entry, const Window& w) const;
-  bool OccursDoubleByte(const std::uint8_t* entry, const Window& w) const;
+  // Lowers the entry into *out; false when a pair of it is not in the
+  // window, so that the entry cannot occur there.
+  bool LowerSingleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out) const;
+  bool LowerDoubleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out);
+  static bool Occurs(const LoweredEntry& entry, const Window& w, bool double_byte);
 
   AnsiCase& ansi_;
   const char* name_;

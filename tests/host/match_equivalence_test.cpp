@@ -1,0 +1,235 @@
+// The list matcher against a plain reading of the match rule, over a large
+// random table in five code pages: names and entries drawn from each page's
+// byte ranges, lead bytes at the ends, entries of 1 to 259 bytes (many of
+// them cut from the name, at character starts and inside characters), and
+// names longer than the matcher's window. The two must agree on the first
+// matching slot of every list.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/ansi_case.h"
+#include "common/not_found.h"
+#include "lists/match_rule.h"
+
+namespace dravolin::testing {
+namespace {
+
+// A code page: its lead bytes, and a lowering that changes some double-byte
+// characters too (full-width capitals), so that the pairs' tables are used.
+struct CodePage {
+  int number;
+  bool (*lead)(std::uint8_t b);
+  std::uint8_t pair_lead;  // lead byte of the full-width capitals, 0 when none
+  std::uint8_t pair_first, pair_last, pair_offset;
+};
+
+const CodePage kCodePages[] = {
+    {1252, [](std::uint8_t) { return false; }, 0, 0, 0, 0},
+    {932, [](std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }, 0x82, 0x60, 0x79, 0x21},
+    {936, [](std::uint8_t b) { return b >= 0x81 && b <= 0xFE; }, 0xA3, 0xC1, 0xDA, 0x20},
+    {949, [](std::uint8_t b) { return b >= 0x81 && b <= 0xFE; }, 0xA3, 0xC1, 0xDA, 0x20},
+    {950, [](std::uint8_t b) { return b >= 0x81 && b <= 0xFE; }, 0xA2, 0xCF, 0xE8, 0x1A},
+};
+
+class CodePageLocale final : public LocaleOs {
+ public:
+  explicit CodePageLocale(const CodePage& page) : page_(page) {}
+  bool IsLeadByte(std::uint8_t b) override { return page_.lead(b); }
+  void LowerAnsi(char* text, std::size_t length) override {
+    for (std::size_t i = 0; i < length; ++i) {
+      auto* b = reinterpret_cast<std::uint8_t*>(text + i);
+      if (page_.lead(*b) && i + 1 < length) {
+        auto* trail = b + 1;
+        if (*b == page_.pair_lead && *trail >= page_.pair_first && *trail <= page_.pair_last)
+          *trail = static_cast<std::uint8_t>(*trail + page_.pair_offset);
+        ++i;
+        continue;
+      }
+      const bool ascii = *b >= 'A' && *b <= 'Z';
+      const bool latin1 = page_.number == 1252 && *b >= 0xC0 && *b <= 0xDE && *b != 0xD7;
+      if (ascii || latin1) *b = static_cast<std::uint8_t>(*b + 32);
+    }
+  }
+
+ private:
+  const CodePage& page_;
+};
+
+// The rule read plainly: both texts lowered by characters, the entry cut to
+// its slot, and the entry found at a position where a character begins.
+struct Lowered {
+  std::vector<std::uint8_t> bytes;
+  std::vector<bool> starts;
+};
+
+Lowered LowerByCharacters(LocaleOs& locale, const std::uint8_t* text, std::size_t length) {
+  Lowered out;
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t unit = locale.IsLeadByte(text[i]) && i + 1 < length ? 2 : 1;
+    char chars[2] = {static_cast<char>(text[i]), unit == 2 ? static_cast<char>(text[i + 1]) : '\0'};
+    locale.LowerAnsi(chars, unit);
+    for (std::size_t k = 0; k < unit; ++k) {
+      out.bytes.push_back(static_cast<std::uint8_t>(chars[k]));
+      out.starts.push_back(k == 0);
+    }
+    i += unit;
+  }
+  return out;
+}
+
+bool PlainMatch(LocaleOs& locale, const NameSlot& slot, const std::string& name) {
+  const auto* entry_bytes = reinterpret_cast<const std::uint8_t*>(slot.Text);
+  const std::size_t entry_length = strnlen(slot.Text, sizeof slot.Text - 1);
+  if (entry_length == 0) return false;
+  const Lowered entry = LowerByCharacters(locale, entry_bytes, entry_length);
+  const Lowered lowered = LowerByCharacters(locale, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  const std::size_t n = entry.bytes.size();
+  for (std::size_t p = 0; p + n <= lowered.bytes.size(); ++p)
+    if (lowered.starts[p] && std::memcmp(lowered.bytes.data() + p, entry.bytes.data(), n) == 0) return true;
+  return false;
+}
+
+int PlainFirstMatch(LocaleOs& locale, const NameSlot* slots, int count, const std::string& name) {
+  for (int i = 0; i < count; ++i)
+    if (PlainMatch(locale, slots[i], name)) return i;
+  return kNotFound;
+}
+
+// Random texts of one code page: ASCII of both cases, the page's high bytes,
+// its full-width capitals, and lead bytes at the ends.
+class Texts {
+ public:
+  Texts(const CodePage& page, std::uint32_t seed) : page_(page), random_(seed) {}
+
+  std::string Name() {
+    const int shape = Pick(10);
+    const std::size_t length = shape == 0 ? 2040 + Pick(3000) : shape == 1 ? Pick(3) : 1 + Pick(300);
+    std::string s = Draw(length);
+    if (Pick(4) == 0 && !s.empty()) s.back() = static_cast<char>(LeadByte());  // a lead byte at the end
+    return s;
+  }
+
+  // An entry: a piece of the name (any start, any length, its case changed
+  // here and there), or drawn afresh; 1 to 259 bytes.
+  std::string Entry(const std::string& name) {
+    std::string e;
+    if (!name.empty() && Pick(3) != 0) {
+      const std::size_t start = Pick(static_cast<int>(name.size()));
+      const std::size_t length = 1 + Pick(static_cast<int>(std::min<std::size_t>(259, name.size() - start)));
+      e = name.substr(start, length);
+      for (char& c : e)
+        if (c >= 'a' && c <= 'z' && Pick(2) == 0) c = static_cast<char>(c - 32);
+      if (Pick(8) == 0) e.back() = static_cast<char>(e.back() ^ 1);  // a near miss
+    } else {
+      e = Draw(1 + Pick(Pick(8) == 0 ? 259 : 12));
+    }
+    if (Pick(6) == 0) e.front() = static_cast<char>(LeadByte());
+    if (Pick(6) == 0) e.back() = static_cast<char>(LeadByte());
+    e.resize(std::min<std::size_t>(e.size(), 259));
+    for (char& c : e)
+      if (c == '\0') c = 'x';
+    return e;
+  }
+
+ private:
+  int Pick(int n) { return n <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  std::uint8_t LeadByte() {
+    for (;;) {
+      const auto b = static_cast<std::uint8_t>(0x80 + Pick(128));
+      if (page_.lead(b) || page_.number == 1252) return b;
+    }
+  }
+  std::string Draw(std::size_t length) {
+    static const char kAscii[] = "abcdeABCDE.\\:-_ 01";
+    std::string s;
+    while (s.size() < length) {
+      switch (Pick(6)) {
+        case 0:
+        case 1:
+        case 2:
+          s += kAscii[Pick(sizeof kAscii - 1)];
+          break;
+        case 3:
+          s += static_cast<char>(0x80 + Pick(128));  // a high byte: lead, trail or single
+          break;
+        case 4:
+          if (page_.pair_lead != 0) {
+            s += static_cast<char>(page_.pair_lead);
+            s += static_cast<char>(page_.pair_first + Pick(page_.pair_last - page_.pair_first + 1));
+          } else {
+            s += static_cast<char>(0xC0 + Pick(32));  // Latin-1 capitals and their neighbours
+          }
+          break;
+        default:
+          s += static_cast<char>(0x40 + Pick(64));  // trail-byte range, ASCII above '@'
+      }
+    }
+    s.resize(length);
+    return s;
+  }
+
+  const CodePage& page_;
+  std::mt19937 random_;
+};
+
+class MatchEquivalenceTest : public ::testing::TestWithParam<CodePage> {};
+
+TEST_P(MatchEquivalenceTest, TheMatcherAgreesWithThePlainRuleOnEveryList) {
+  const CodePage& page = GetParam();
+  CodePageLocale locale(page);
+  AnsiCase ansi(locale);
+  Texts texts(page, static_cast<std::uint32_t>(page.number) * 7919U);
+  std::vector<NameSlot> slots(DRAVOLIN_NAME_SLOTS);
+  int matched = 0;
+  const int trials = 300;
+  for (int trial = 0; trial < trials; ++trial) {
+    const std::string name = texts.Name();
+    const int count = 1 + trial % DRAVOLIN_NAME_SLOTS;
+    for (int i = 0; i < count; ++i) {
+      std::memset(slots[i].Text, trial % 2 == 0 ? 0 : 'z', sizeof slots[i].Text);  // bytes behind the zero vary
+      const std::string entry = trial % 11 == 0 && i % 3 == 0 ? "" : texts.Entry(name);
+      std::memcpy(slots[i].Text, entry.c_str(), entry.size() + 1);
+    }
+    const int expected = PlainFirstMatch(locale, slots.data(), count, name);
+    matched += expected != kNotFound ? 1 : 0;
+    ASSERT_EQ(NameMatcher(ansi, name.c_str()).FirstMatch(slots.data(), count), expected)
+        << "code page " << page.number << ", trial " << trial << ", name of " << name.size() << " bytes";
+  }
+  // The table must exercise both answers.
+  EXPECT_GT(matched, trials / 4);
+  EXPECT_LT(matched, trials);
+}
+
+// Every 259-byte entry cut from a long name at every offset near the
+// window's edge (2,048 starts) is found where the plain rule finds it.
+TEST_P(MatchEquivalenceTest, EntriesAcrossTheWindowsEdgeAgree) {
+  const CodePage& page = GetParam();
+  CodePageLocale locale(page);
+  AnsiCase ansi(locale);
+  Texts texts(page, 17U + static_cast<std::uint32_t>(page.number));
+  std::string name;
+  while (name.size() < 4600) name += texts.Name();
+  NameSlot slot{};
+  for (std::size_t start = 2048 - 300; start < 2048 + 40; start += 7) {
+    for (std::size_t length : {1u, 2u, 258u, 259u}) {
+      std::memcpy(slot.Text, name.data() + start, length);
+      slot.Text[length] = '\0';
+      if (std::strlen(slot.Text) != length) continue;  // a zero byte inside
+      ASSERT_EQ(NameMatcher(ansi, name.c_str()).FirstMatch(&slot, 1), PlainFirstMatch(locale, &slot, 1, name))
+          << "code page " << page.number << ", start " << start << ", length " << length;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, MatchEquivalenceTest, ::testing::ValuesIn(kCodePages),
+                         [](const ::testing::TestParamInfo<CodePage>& info) {
+                           return "CodePage" + std::to_string(info.param.number);
+                         });
+
+}  // namespace
+}  // namespace dravolin::testing
