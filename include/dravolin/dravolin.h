@@ -81,11 +81,12 @@ DRAVOLIN_API MainSegment* DRAVOLIN_CALL Q_GetShareData(void) DRAVOLIN_NOEXCEPT;
  * DRAVOLIN_FAILED when the section or its lock is unavailable. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL AddDepend(uint32_t pid, int32_t key) DRAVOLIN_NOEXCEPT;
 
-/* Removes key from pid (key 0 removes the whole registration). DRAVOLIN_OK
- * when pid is not registered afterwards (also when it never was), and then
- * every window entry recorded under pid is removed; DRAVOLIN_STILL_REGISTERED
- * while other keys remain; DRAVOLIN_FAILED when the section or its lock is
- * unavailable. */
+/* Removes key from pid (key 0 removes the whole registration). Its answers
+ * (DRAVOLIN_DEL_DEPEND_ANSWERS): DRAVOLIN_NOT_REGISTERED (0) when pid is not
+ * registered afterwards (also when it never was), and then every window
+ * entry recorded under pid is removed; DRAVOLIN_STILL_REGISTERED (1) while
+ * other keys remain, and also when the section or its lock is unavailable
+ * (its failure value, DRAVOLIN_FAILED, has the same value). */
 DRAVOLIN_API int32_t DRAVOLIN_CALL DelDepend(uint32_t pid, int32_t key) DRAVOLIN_NOEXCEPT;
 
 /* Drops the registrations of ended processes (a process this caller may not
@@ -145,10 +146,12 @@ DRAVOLIN_API int32_t DRAVOLIN_CALL GetDomain(char* out /* 260 bytes */) DRAVOLIN
 DRAVOLIN_API int32_t DRAVOLIN_CALL SetImagePath(const char* text) DRAVOLIN_NOEXCEPT;
 DRAVOLIN_API int32_t DRAVOLIN_CALL GetImagePath(char* out /* 4096 bytes */) DRAVOLIN_NOEXCEPT;
 
-/* 1 when one of the first OwnerCount names of OwnerNames occurs in text
- * (byte for byte, case-sensitive; an empty name occurs in every text); 0
- * when none does, for a null text, and when this process holds no main view
- * (it never attaches). OwnerNames are written only through Q_GetShareData. */
+/* DRAVOLIN_OWNER_FOUND (1) when one of the first OwnerCount names of
+ * OwnerNames occurs in text (byte for byte, case-sensitive; an empty name
+ * occurs in every text); DRAVOLIN_OWNER_NOT_FOUND (0) when none does, for a
+ * null text, and when this process holds no main view (it never attaches).
+ * Note the sense: the opposite of the list tests'. OwnerNames are written
+ * only through Q_GetShareData. */
 DRAVOLIN_API int32_t DRAVOLIN_CALL IsOwnerProcessMe(const char* text) DRAVOLIN_NOEXCEPT;
 
 /* ---- Options ----

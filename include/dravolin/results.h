@@ -1,14 +1,16 @@
 /*
  * Every code that crosses a boundary of Dravolin: the statuses of the
  * exports, and the statuses of the manager channel (the Status of a reply on
- * the manager's pipe, and what the library answers on that path). Each is
- * named here once; DravolinResultText names the meaning of any of them.
+ * the manager's pipe, and what the library answers on that path), and the
+ * answers of the exports that are not statuses. Each is named here once;
+ * DravolinResultText and DravolinAnswerText give their meanings.
  *
  * Every export that reports a status returns one of these as an int32_t. A
- * value can carry several meanings (the list tests' and DelDepend's answers
- * below are not statuses); the comment of each name says who answers it.
- * Each list below is the one place of its names, values and meanings: the
- * constants, DravolinResultText and the library's tests are made from it.
+ * value can carry several meanings (the answers of the list tests,
+ * DelDepend and IsOwnerProcessMe below are not statuses); the comment of
+ * each name says who answers it. Each list below is the one place of its
+ * names, values and meanings: the constants, DravolinResultText and
+ * DravolinAnswerText are made from it.
  */
 #ifndef DRAVOLIN_RESULTS_H
 #define DRAVOLIN_RESULTS_H
@@ -58,31 +60,50 @@
   /* The manager: any root, key, value or kind other than the one it serves. */                                    \
   X(DRAVOLIN_MANAGER_REFUSED, 3002, "refused: any root, key, value or kind other than the one the manager serves")
 
-/* Answers that are not statuses, and share their values with statuses:
- * X(name, value, meaning). */
-#define DRAVOLIN_ANSWER_LIST(X)                                                                 \
-  /* The five list tests (IsExceptProcess, ...): an entry occurs in the name. */                \
-  X(DRAVOLIN_LISTED, 0, "listed: an entry occurs in the name")                                  \
-  /* The five list tests: no entry occurs in the name, or the section could not be attached. */ \
-  X(DRAVOLIN_NOT_LISTED, 1, "not listed")                                                       \
-  /* DelDepend: the process keeps other keys and stays registered. */                           \
-  X(DRAVOLIN_STILL_REGISTERED, 1, "still registered: other keys remain")
+/* The families of exports whose answers are not statuses. */
+enum DravolinAnswerFamily {
+  DRAVOLIN_LIST_TEST_ANSWERS,  /* IsExceptProcess and the other four list tests */
+  DRAVOLIN_DEL_DEPEND_ANSWERS, /* DelDepend */
+  DRAVOLIN_OWNER_TEST_ANSWERS  /* IsOwnerProcessMe */
+};
 
-#define DRAVOLIN_RESULT_ENUMERATOR(name, value, meaning) name = (value),
-enum DravolinStatus { DRAVOLIN_STATUS_LIST(DRAVOLIN_RESULT_ENUMERATOR) };
-enum DravolinAnswer { DRAVOLIN_ANSWER_LIST(DRAVOLIN_RESULT_ENUMERATOR) };
-#undef DRAVOLIN_RESULT_ENUMERATOR
+/* Answers that are not statuses, and share their values with statuses:
+ * X(family, name, value, meaning). */
+#define DRAVOLIN_ANSWER_LIST(X)                                                                 \
+  /* The five list tests: an entry occurs in the name. */                                       \
+  X(DRAVOLIN_LIST_TEST_ANSWERS, DRAVOLIN_LISTED, 0, "listed: an entry occurs in the name")      \
+  /* The five list tests: no entry occurs in the name, or the section could not be attached. */ \
+  X(DRAVOLIN_LIST_TEST_ANSWERS, DRAVOLIN_NOT_LISTED, 1,                                         \
+    "not listed: no entry occurs in the name, or the section could not be attached")            \
+  /* DelDepend: the process holds no key any more and is not registered. */                     \
+  X(DRAVOLIN_DEL_DEPEND_ANSWERS, DRAVOLIN_NOT_REGISTERED, 0, "not registered: no key remains")  \
+  /* DelDepend: the process keeps other keys and stays registered (also its failure value). */  \
+  X(DRAVOLIN_DEL_DEPEND_ANSWERS, DRAVOLIN_STILL_REGISTERED, 1,                                  \
+    "still registered: other keys remain, or the section or its lock could not be had")         \
+  /* IsOwnerProcessMe: an owner name occurs in the text. */                                     \
+  X(DRAVOLIN_OWNER_TEST_ANSWERS, DRAVOLIN_OWNER_FOUND, 1, "an owner name occurs in the text")   \
+  /* IsOwnerProcessMe: none occurs, or the process holds no main view. */                       \
+  X(DRAVOLIN_OWNER_TEST_ANSWERS, DRAVOLIN_OWNER_NOT_FOUND, 0,                                   \
+    "no owner name occurs in the text, or this process holds no view of the main section")
+
+#define DRAVOLIN_STATUS_ENUMERATOR(name, value, meaning) name = (value),
+#define DRAVOLIN_ANSWER_ENUMERATOR(family, name, value, meaning) name = (value),
+enum DravolinStatus { DRAVOLIN_STATUS_LIST(DRAVOLIN_STATUS_ENUMERATOR) };
+enum DravolinAnswer { DRAVOLIN_ANSWER_LIST(DRAVOLIN_ANSWER_ENUMERATOR) };
+#undef DRAVOLIN_STATUS_ENUMERATOR
+#undef DRAVOLIN_ANSWER_ENUMERATOR
+
+#ifdef __cplusplus
+#define DRAVOLIN_INLINE inline
+#else
+#define DRAVOLIN_INLINE static inline
+#endif
 
 /* The meaning of a status, in English, for people; "unknown status" for
- * any other value. The list tests' and DelDepend's answers share values
- * with statuses and are named by the statuses' meanings here. */
-#ifdef __cplusplus
-inline
-#else
-static inline
-#endif
-    const char*
-    DravolinResultText(int code) {
+ * any other value. The answers of the list tests, DelDepend and
+ * IsOwnerProcessMe share values with statuses: DravolinAnswerText names
+ * those. */
+DRAVOLIN_INLINE const char* DravolinResultText(int code) {
   switch (code) {
 #define DRAVOLIN_RESULT_CASE(name, value, meaning) \
   case name:                                       \
@@ -93,6 +114,18 @@ static inline
       return "unknown status";
   }
 }
+
+/* The meaning of an answer of a family's export; "unknown answer" for a
+ * value the family does not answer. */
+DRAVOLIN_INLINE const char* DravolinAnswerText(enum DravolinAnswerFamily family, int answer) {
+#define DRAVOLIN_ANSWER_CASE(answer_family, name, value, meaning) \
+  if (family == answer_family && answer == name) return meaning;
+  DRAVOLIN_ANSWER_LIST(DRAVOLIN_ANSWER_CASE)
+#undef DRAVOLIN_ANSWER_CASE
+  return "unknown answer";
+}
+
+#undef DRAVOLIN_INLINE
 
 #endif /* DRAVOLIN_LANGUAGE_OK */
 

@@ -28,7 +28,7 @@ inline std::int32_t IsProcessDead(ProcessOs& os, std::uint32_t pid) {
 // The distinct process ids of a table that were found gone.
 class GoneProcesses {
  public:
-  GoneProcesses() = default;  // none probed, none gone
+  GoneProcesses() {}  // none probed, none gone; NOLINT(modernize-use-equals-default): leaves the arrays unset
 
   static constexpr int kCapacity = 255;  // the largest table has 255 ids
 
@@ -61,7 +61,7 @@ class GoneProcesses {
   void Add(std::uint32_t pid, bool pinned = false) {
     if (count_ == kCapacity) return;
     gone_[count_] = pid;
-    pinned_[count_++] = pinned;
+    pinned_[count_++] = pinned ? 1 : 0;
   }
   void Seal();
 
@@ -71,13 +71,15 @@ class GoneProcesses {
   GoneProcesses Confirmed(ProcessOs& os) const {
     GoneProcesses still;
     for (int i = 0; i < count_; ++i)
-      if (pinned_[i] || IsProcessDead(os, gone_[i]) != 0) still.Add(gone_[i], pinned_[i]);
+      if (pinned_[i] != 0 || IsProcessDead(os, gone_[i]) != 0) still.Add(gone_[i], pinned_[i] != 0);
     return still;
   }
 
  private:
-  std::uint32_t gone_[kCapacity] = {};
-  bool pinned_[kCapacity] = {};
+  // Only [0, count_) is ever read: the arrays are left unset, so that an
+  // empty set (every sweep of an empty table) costs no clearing.
+  std::uint32_t gone_[kCapacity];
+  std::uint8_t pinned_[kCapacity];  // bytes, not bools: a copy of the unset part reads no bool
   int count_ = 0;
 };
 
@@ -88,16 +90,16 @@ inline void GoneProcesses::Seal() {
     bool pinned;
   };
   Found found[kCapacity];
-  for (int i = 0; i < count_; ++i) found[i] = {gone_[i], pinned_[i]};
+  for (int i = 0; i < count_; ++i) found[i] = {gone_[i], pinned_[i] != 0};
   std::sort(found, found + count_, [](const Found& a, const Found& b) { return a.pid < b.pid; });
   int distinct = 0;
   for (int i = 0; i < count_; ++i) {
     if (distinct > 0 && gone_[distinct - 1] == found[i].pid) {
-      pinned_[distinct - 1] = pinned_[distinct - 1] || found[i].pinned;
+      pinned_[distinct - 1] = pinned_[distinct - 1] != 0 || found[i].pinned ? 1 : 0;
       continue;
     }
     gone_[distinct] = found[i].pid;
-    pinned_[distinct++] = found[i].pinned;
+    pinned_[distinct++] = found[i].pinned ? 1 : 0;
   }
   count_ = distinct;
 }

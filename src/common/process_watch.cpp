@@ -11,6 +11,8 @@ ProcessWatch::~ProcessWatch() {
 GoneProcesses ProcessWatch::Sweep(const std::uint32_t (&ids)[kSlots]) {
   const std::lock_guard<std::mutex> lock(mutex_);
   GoneProcesses gone;
+  // An empty table that this watch follows nothing of costs one look at it.
+  if (followed_ == 0 && std::all_of(ids, ids + kSlots, [](std::uint32_t id) { return id == 0; })) return gone;
   int held[kSlots];
   int count = 0;
   for (int s = 0; s < kSlots; ++s) {
@@ -27,7 +29,10 @@ GoneProcesses ProcessWatch::Sweep(const std::uint32_t (&ids)[kSlots]) {
 // let go, and one is opened for a new id (also again each sweep while an
 // open fails).
 void ProcessWatch::Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone) {
-  if (slot.pid != pid) Drop(slot);
+  if (slot.pid != pid) {
+    Drop(slot);
+    followed_ += (pid != 0 ? 1 : 0) - (slot.pid != 0 ? 1 : 0);
+  }
   slot.pid = pid;
   if (pid != 0 && slot.handle == 0) Open(slot, gone);
 }

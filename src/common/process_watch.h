@@ -53,6 +53,7 @@ class ProcessWatch {
   ProcessOs& os_;
   std::mutex mutex_;  // threads of one process sweeping the same table
   Slot slots_[kSlots];
+  int followed_ = 0;  // slots with an id
 };
 
 }  // namespace dravolin

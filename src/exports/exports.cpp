@@ -86,7 +86,7 @@ int32_t DelDepend(uint32_t pid, int32_t key) noexcept {
   return d::Guarded(kFailed, [&] {
     switch (d::DelDepend(d::Instance(), pid, key)) {
       case d::Removal::kNotRegistered:
-        return int32_t{DRAVOLIN_OK};
+        return int32_t{DRAVOLIN_NOT_REGISTERED};
       case d::Removal::kStillRegistered:
         return int32_t{DRAVOLIN_STILL_REGISTERED};
       case d::Removal::kFailed:

@@ -111,29 +111,31 @@ std::int32_t Run(LibraryState& state, NameList which, Op op, const char* name) {
   return DRAVOLIN_OK;
 }
 
-// The section that holds a list, as a layout type: visit(LayoutTag<Layout>{}).
+// The section that holds a list, as a layout type: visit(LayoutTag<Layout>{}),
+// or `outside` for a value that names no list.
 template <typename Layout>
 struct LayoutTag {
   using type = Layout;
 };
-template <typename Visit>
-decltype(auto) OnListSection(NameList list, Visit visit) {
-  switch (list) {
-    case NameList::kExcept:
-      return visit(LayoutTag<MainSegment>{});
-    case NameList::kInjectExcept:
-    case NameList::kClipboardExcept:
-      return visit(LayoutTag<ExceptSegment>{});
-    case NameList::kQmvProtectProcess:
-    case NameList::kQmvDocumentName:
-      break;
-  }
-  return visit(LayoutTag<QmvSegment>{});
+template <typename Layout>
+constexpr bool kHoldsLists = !std::is_same_v<Layout, AdminLogSegment>;
+
+template <typename Result, typename Visit>
+Result OnListSection(NameList list, Result outside, Visit visit) {
+  return VisitSection(SectionOfList(list), outside, [&](auto traits) -> Result {
+    using Layout = typename decltype(traits)::Layout;
+    if constexpr (kHoldsLists<Layout>) {
+      return visit(LayoutTag<Layout>{});
+    } else {
+      return outside;
+    }
+  });
 }
 
 std::int32_t Dispatch(LibraryState& state, NameList list, Op op, const char* name) {
   if (name == nullptr) name = "";
-  return OnListSection(list, [&](auto tag) { return Run<typename decltype(tag)::type>(state, list, op, name); });
+  return OnListSection(list, std::int32_t{DRAVOLIN_FAILED},
+                       [&](auto tag) { return Run<typename decltype(tag)::type>(state, list, op, name); });
 }
 
 template <typename Layout>
@@ -148,11 +150,13 @@ ListContents Contents(LibraryState& state, NameList which) {
 
 int FirstListedEntry(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";
-  return OnListSection(list, [&](auto tag) { return FirstEntry<typename decltype(tag)::type>(state, list, name); });
+  return OnListSection(list, int{kNotFound},
+                       [&](auto tag) { return FirstEntry<typename decltype(tag)::type>(state, list, name); });
 }
 
 ListContents ReadList(LibraryState& state, NameList list) {
-  return OnListSection(list, [&](auto tag) { return Contents<typename decltype(tag)::type>(state, list); });
+  return OnListSection(list, ListContents{},
+                       [&](auto tag) { return Contents<typename decltype(tag)::type>(state, list); });
 }
 
 std::int32_t InsertName(LibraryState& state, NameList list, const char* name) {
@@ -163,7 +167,8 @@ std::int32_t EraseName(LibraryState& state, NameList list, const char* name) {
 }
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";
-  return OnListSection(list, [&](auto tag) { return Test<typename decltype(tag)::type>(state, list, name); });
+  return OnListSection(list, std::int32_t{DRAVOLIN_NOT_LISTED},
+                       [&](auto tag) { return Test<typename decltype(tag)::type>(state, list, name); });
 }
 
 }  // namespace dravolin

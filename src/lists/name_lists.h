@@ -4,7 +4,8 @@
 //
 // A test answers DRAVOLIN_LISTED or DRAVOLIN_NOT_LISTED (also when the
 // section cannot be attached). Inserts and erasures answer DRAVOLIN_OK, and
-// DRAVOLIN_FAILED when the section or its writer lock is unavailable. A name
+// DRAVOLIN_FAILED when the section or its writer lock is unavailable. A
+// NameList value that names no list is refused the same way. A name
 // of 260 characters or more does not fit a slot and an insert refuses it
 // with DRAVOLIN_FAILED: a cut entry would match more names than the caller
 // gave. A null name is the empty text.
@@ -17,6 +18,33 @@
 namespace dravolin {
 
 enum class NameList { kExcept, kInjectExcept, kClipboardExcept, kQmvProtectProcess, kQmvDocumentName };
+
+// The lists, each with the name the operator's tool and its JSON give it.
+struct NameListInfo {
+  NameList list;
+  const char* key;
+};
+inline constexpr NameListInfo kNameLists[] = {{NameList::kExcept, "except"},
+                                              {NameList::kInjectExcept, "inject"},
+                                              {NameList::kClipboardExcept, "clipboard"},
+                                              {NameList::kQmvProtectProcess, "qmv-process"},
+                                              {NameList::kQmvDocumentName, "qmv-document"}};
+
+// The section that holds a list; kSectionCount for a value that names no
+// list, which every operation then refuses.
+constexpr SectionIndex SectionOfList(NameList list) {
+  switch (list) {
+    case NameList::kExcept:
+      return kMainSection;
+    case NameList::kInjectExcept:
+    case NameList::kClipboardExcept:
+      return kExceptSection;
+    case NameList::kQmvProtectProcess:
+    case NameList::kQmvDocumentName:
+      return kQmvSection;
+  }
+  return kSectionCount;
+}
 
 std::int32_t InsertName(LibraryState& state, NameList list, const char* name);
 std::int32_t EraseName(LibraryState& state, NameList list, const char* name);

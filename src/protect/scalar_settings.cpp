@@ -68,13 +68,13 @@ std::int32_t GetImagePath(LibraryState& state, char* out) { return GetText(state
 
 std::int32_t IsOwnerProcessMe(LibraryState& state, const char* text) {
   const SectionView<MainSegment> main(state, ViewMode::kHeldOnly);
-  if (!main || text == nullptr) return 0;
+  if (!main || text == nullptr) return DRAVOLIN_OWNER_NOT_FOUND;
   const int count = ClampedCount(main->OwnerCount, DRAVOLIN_NAME_SLOTS);
   for (int i = 0; i < count; ++i) {
     const FieldText<DRAVOLIN_NAME_SLOT_SIZE> name(main->OwnerNames[i].Text);
-    if (std::strstr(text, name.text) != nullptr) return 1;
+    if (std::strstr(text, name.text) != nullptr) return DRAVOLIN_OWNER_FOUND;
   }
-  return 0;
+  return DRAVOLIN_OWNER_NOT_FOUND;
 }
 
 }  // namespace dravolin

@@ -63,10 +63,10 @@ void ForEachSection(F&& f) {
 #undef DRAVOLIN_SECTION_VISIT
 }
 
-// f(SectionTraits<Layout>{}) for the section of the index; every case
-// answers the same type.
-template <typename F>
-decltype(auto) VisitSection(SectionIndex index, F&& f) {
+// f(SectionTraits<Layout>{}) for the section of the index, and `outside`
+// for an index outside the list: no index stands for another section.
+template <typename Result, typename F>
+Result VisitSection(SectionIndex index, Result outside, F&& f) {
   switch (index) {
 #define DRAVOLIN_SECTION_CASE(Layout, index_, prefix, key) \
   case index_:                                             \
@@ -76,7 +76,7 @@ decltype(auto) VisitSection(SectionIndex index, F&& f) {
     case kSectionCount:
       break;
   }
-  return f(SectionTraits<MainSegment>{});  // not reached for a valid index
+  return outside;
 }
 
 }  // namespace dravolin

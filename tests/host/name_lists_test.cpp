@@ -39,7 +39,8 @@ TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
     kernel.code_page = c.code_page;  // a process's code page is fixed at its start
     Process& p = Spawn();
     EXPECT_EQ(ListEntryMatches(p.state.ansi_case(), c.entry, c.name), c.matches)
-        << "cp " << c.code_page << " entry '" << c.entry << "' name '" << c.name << "'";
+        << "cp " << c.code_page << " entry " << ::testing::PrintToString(std::string(c.entry)) << " name "
+        << ::testing::PrintToString(std::string(c.name));
   }
 }
 
@@ -129,6 +130,24 @@ TEST_P(NameListTest, CapacityAndReuse) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, NameListTest, ::testing::ValuesIn(kLists),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A value that names no list is refused by every operation, as a failure
+// of its own kind, and touches no section: it does not stand for another list.
+TEST_F(MatchRuleTest, AValueThatNamesNoListIsRefusedAndTouchesNothing) {
+  Process& p = Spawn();
+  const auto none = static_cast<NameList>(5);
+  EXPECT_EQ(SectionOfList(none), kSectionCount);
+  EXPECT_EQ(InsertName(p.state, none, "x.exe"), DRAVOLIN_FAILED);
+  EXPECT_EQ(EraseName(p.state, none, "x.exe"), DRAVOLIN_FAILED);
+  EXPECT_EQ(IsNameListed(p.state, none, "x.exe"), DRAVOLIN_NOT_LISTED);
+  EXPECT_EQ(FirstListedEntry(p.state, none, "x.exe"), kNotFound);
+  EXPECT_EQ(ReadList(p.state, none).slots, nullptr);
+  dravolin::ForEachSection([&](auto traits) {
+    EXPECT_FALSE(kernel.ObjectExists(decltype(traits)::kName)) << decltype(traits)::kKey << " was attached";
+  });
+  EXPECT_EQ(VisitSection(kSectionCount, -1, [](auto traits) { return int{decltype(traits)::kIndex}; }), -1);
+  EXPECT_EQ(VisitSection(kQmvSection, -1, [](auto traits) { return int{decltype(traits)::kIndex}; }), kQmvSection);
+}
 
 class CursorListTest : public SimTest {
  protected:

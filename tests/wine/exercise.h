@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dravolin/layout.h"
+#include "dravolin/results.h"
 
 namespace exercise {
 
@@ -53,26 +54,29 @@ const char* const kListExports[5][2] = {{"InsertExceptProcess", "IsExceptProcess
 // its handle. An empty answer means every call succeeded.
 inline std::string Write(const Exports& e, uint32_t pid, void* window) {
   auto fail = [](const char* what) { return std::string(what) + " failed"; };
-  if (e.Get<int32_t(int32_t)>("SetDefaultProtect")(0) != 0) return fail("SetDefaultProtect");
-  if (e.Get<int32_t(int32_t)>("Q_SetPiece")(kPiece) != 0) return fail("Q_SetPiece");
-  if (e.Get<int32_t(const char*)>("SetDomain")(kDomain) != 0) return fail("SetDomain");
-  if (e.Get<int32_t(const char*)>("SetImagePath")(kImagePath) != 0) return fail("SetImagePath");
-  if (e.Get<int32_t(const char*)>("Q_SetClipBoardOwner")(kClipboardOwner) != 0) return fail("Q_SetClipBoardOwner");
+  if (e.Get<int32_t(int32_t)>("SetDefaultProtect")(0) != DRAVOLIN_OK) return fail("SetDefaultProtect");
+  if (e.Get<int32_t(int32_t)>("Q_SetPiece")(kPiece) != DRAVOLIN_OK) return fail("Q_SetPiece");
+  if (e.Get<int32_t(const char*)>("SetDomain")(kDomain) != DRAVOLIN_OK) return fail("SetDomain");
+  if (e.Get<int32_t(const char*)>("SetImagePath")(kImagePath) != DRAVOLIN_OK) return fail("SetImagePath");
+  if (e.Get<int32_t(const char*)>("Q_SetClipBoardOwner")(kClipboardOwner) != DRAVOLIN_OK)
+    return fail("Q_SetClipBoardOwner");
   for (int i = 0; i < 5; ++i)
-    if (e.Get<int32_t(const char*)>(kListExports[i][0])(kListNames[i][0]) != 0) return fail(kListExports[i][0]);
-  if (e.Get<int32_t(const char*)>("QMVSetConfigFilePath")(kConfigPath) != 0) return fail("QMVSetConfigFilePath");
+    if (e.Get<int32_t(const char*)>(kListExports[i][0])(kListNames[i][0]) != DRAVOLIN_OK)
+      return fail(kListExports[i][0]);
+  if (e.Get<int32_t(const char*)>("QMVSetConfigFilePath")(kConfigPath) != DRAVOLIN_OK)
+    return fail("QMVSetConfigFilePath");
   auto set_policy = e.Get<int32_t(int32_t, int32_t, const char*)>("QMVSetPolicy");
-  if (set_policy(1000, 0, kPolicyText) != 0 || set_policy(1005, kPolicyValue, nullptr) != 0)
+  if (set_policy(1000, 0, kPolicyText) != DRAVOLIN_OK || set_policy(1005, kPolicyValue, nullptr) != DRAVOLIN_OK)
     return fail("QMVSetPolicy");
   e.Get<void(int32_t, int32_t)>("Q_SetProtect")(1017, kOptionValue);
   for (int32_t key : kKeys)
-    if (e.Get<int32_t(uint32_t, int32_t)>("AddDepend")(pid, key) != 0) return fail("AddDepend");
-  if (e.Get<int32_t(uint32_t)>("AddQMVDepend")(pid) != 0) return fail("AddQMVDepend");
+    if (e.Get<int32_t(uint32_t, int32_t)>("AddDepend")(pid, key) != DRAVOLIN_OK) return fail("AddDepend");
+  if (e.Get<int32_t(uint32_t)>("AddQMVDepend")(pid) != DRAVOLIN_OK) return fail("AddQMVDepend");
   if (e.Get<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*, const char*,
                     const int32_t*)>("SetQAdminLog")(static_cast<int32_t>(pid), 31, "short", "medium", "mixed-key",
-                                                     "second", "CODE", "long text", kLogValues) != 0)
+                                                     "second", "CODE", "long text", kLogValues) != DRAVOLIN_OK)
     return fail("SetQAdminLog");
-  if (e.Get<int32_t(void*)>("AddDependHwnd")(window) != 0) return fail("AddDependHwnd");
+  if (e.Get<int32_t(void*)>("AddDependHwnd")(window) != DRAVOLIN_OK) return fail("AddDependHwnd");
   return {};
 }
 
@@ -81,18 +85,18 @@ inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
   char text[4096];
   if (e.Get<int32_t()>("Q_GetPiece")() != kPiece) return "piece";
   auto text_is = [&](const char* getter, const char* expected) {
-    return e.Get<int32_t(char*)>(getter)(text) == 0 && std::strcmp(text, expected) == 0;
+    return e.Get<int32_t(char*)>(getter)(text) == DRAVOLIN_OK && std::strcmp(text, expected) == 0;
   };
   if (!text_is("GetDomain", kDomain)) return "domain";
   if (!text_is("GetImagePath", kImagePath)) return "image path";
   if (!text_is("Q_GetClipBoardOwner", kClipboardOwner)) return "clipboard owner";
   if (!text_is("QMVGetConfigFilePath", kConfigPath)) return "config path";
   for (int i = 0; i < 5; ++i)
-    if (e.Get<int32_t(const char*)>(kListExports[i][1])(kListNames[i][1]) != 0) return kListExports[i][1];
+    if (e.Get<int32_t(const char*)>(kListExports[i][1])(kListNames[i][1]) != DRAVOLIN_LISTED) return kListExports[i][1];
   int32_t value = 0;
   auto get_policy = e.Get<int32_t(int32_t, int32_t*, char*)>("QMVGetPolicy");
-  if (get_policy(1000, &value, text) != 0 || std::strcmp(text, kPolicyText) != 0) return "policy 1000";
-  if (get_policy(1005, &value, text) != 0 || value != kPolicyValue) return "policy 1005";
+  if (get_policy(1000, &value, text) != DRAVOLIN_OK || std::strcmp(text, kPolicyText) != 0) return "policy 1000";
+  if (get_policy(1005, &value, text) != DRAVOLIN_OK || value != kPolicyValue) return "policy 1005";
   if (e.Get<int32_t(int32_t)>("Q_GetProtect")(1017) != kOptionValue) return "option 1017";
   const MainSegment* main = e.Get<MainSegment*()>("Q_GetShareData")();
   if (main == nullptr) return "Q_GetShareData";
@@ -105,7 +109,7 @@ inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
   if (e.Get<int32_t(int32_t)>("P_GetProtectFlag")(0) != 1) return "document-protection process";
   AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
   int32_t count = 0;
-  if (e.Get<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog")(records, &count) != 0) return "GetQAdminLog";
+  if (e.Get<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog")(records, &count) != DRAVOLIN_OK) return "GetQAdminLog";
   bool logged = false;
   for (int i = 0; i < count; ++i) {
     const AdminLogRecord& r = *records[i];

@@ -81,13 +81,14 @@ void TextRows(std::vector<Row>& rows) {
     rows.push_back({t.setter, [&t](Fixture& f) -> Outcome {
                       for (const TextField& other : kTexts) std::strcpy(other.field(f), other.setter);
                       const std::string text = Text(t.setter, t.size - 1);
-                      CHECK_OR(f.Get<int32_t(const char*)>(t.setter)(text.c_str()) == 0, "result");
+                      CHECK_OR(f.Get<int32_t(const char*)>(t.setter)(text.c_str()) == DRAVOLIN_OK, "result");
                       CHECK_OR(std::memcmp(t.field(f), text.c_str(), t.size) == 0, "not stored whole");
                       for (const TextField& other : kTexts)
                         if (&other != &t)
                           CHECK_OR(std::strcmp(other.field(f), other.setter) == 0, "another field changed");
                       std::vector<char> out(t.size, 0);
-                      CHECK_OR(f.Get<int32_t(char*)>(t.getter)(out.data()) == 0 && text == out.data(), "getter");
+                      CHECK_OR(f.Get<int32_t(char*)>(t.getter)(out.data()) == DRAVOLIN_OK && text == out.data(),
+                               "getter");
                       return {};
                     }});
     rows.push_back({t.getter, [&t](Fixture& f) -> Outcome {
@@ -95,7 +96,7 @@ void TextRows(std::vector<Row>& rows) {
                       const std::string text = Text(t.getter, t.size - 1);
                       std::memcpy(t.field(f), text.c_str(), t.size);  // as another process writes it
                       std::vector<char> out(t.size + 16, '#');
-                      CHECK_OR(f.Get<int32_t(char*)>(t.getter)(out.data()) == 0, "result");
+                      CHECK_OR(f.Get<int32_t(char*)>(t.getter)(out.data()) == DRAVOLIN_OK, "result");
                       CHECK_OR(text == out.data(), "not the field's live text");
                       CHECK_OR(out[t.size] == '#', "wrote past the field's size");
                       return {};
@@ -140,21 +141,20 @@ void ListRows(std::vector<Row>& rows) {
     const char* insert = kListExports[list][0];
     const char* erase = kListExports[list][1];
     const char* test = kListExports[list][2];
-    rows.push_back({insert, [=](Fixture& f) -> Outcome {
-                      const std::string name = Text(insert, 259);
-                      CHECK_OR(f.Get<int32_t(const char*)>(insert)(name.c_str()) == 0, "result");
-                      for (int other = 0; other < 5; ++other) {
-                        const ListPlace p = Place(f, other);
-                        const bool stored = std::memcmp(p.slots[0].Text, name.c_str(), 260) == 0;
-                        CHECK_OR(stored == (other == list),
-                                 other == list ? "not stored whole" : "stored in another list");
-                        if (p.next != nullptr)
-                          CHECK_OR((*p.next == 1 && *p.count == 1) == (other == list), "cursor and count");
-                      }
-                      CHECK_OR(Place(f, list).slots[1].Text[0] == 0, "a second slot written");
-                      CHECK_OR(f.Get<int32_t(const char*)>(test)(("C:\\" + name).c_str()) == 0, "not found after");
-                      return {};
-                    }});
+    rows.push_back(
+        {insert, [=](Fixture& f) -> Outcome {
+           const std::string name = Text(insert, 259);
+           CHECK_OR(f.Get<int32_t(const char*)>(insert)(name.c_str()) == DRAVOLIN_OK, "result");
+           for (int other = 0; other < 5; ++other) {
+             const ListPlace p = Place(f, other);
+             const bool stored = std::memcmp(p.slots[0].Text, name.c_str(), 260) == 0;
+             CHECK_OR(stored == (other == list), other == list ? "not stored whole" : "stored in another list");
+             if (p.next != nullptr) CHECK_OR((*p.next == 1 && *p.count == 1) == (other == list), "cursor and count");
+           }
+           CHECK_OR(Place(f, list).slots[1].Text[0] == 0, "a second slot written");
+           CHECK_OR(f.Get<int32_t(const char*)>(test)(("C:\\" + name).c_str()) == DRAVOLIN_LISTED, "not found after");
+           return {};
+         }});
     rows.push_back({erase, [=](Fixture& f) -> Outcome {
                       for (int l = 0; l < 5; ++l) {
                         const ListPlace p = Place(f, l);
@@ -162,7 +162,7 @@ void ListRows(std::vector<Row>& rows) {
                         std::strcpy(p.slots[1].Text, "gone.exe");
                         if (p.next != nullptr) *p.next = *p.count = 2;
                       }
-                      CHECK_OR(f.Get<int32_t(const char*)>(erase)("C:\\GONE.EXE") == 0, "result");
+                      CHECK_OR(f.Get<int32_t(const char*)>(erase)("C:\\GONE.EXE") == DRAVOLIN_OK, "result");
                       for (int l = 0; l < 5; ++l) {
                         const ListPlace p = Place(f, l);
                         CHECK_OR(std::strcmp(p.slots[0].Text, "keep.exe") == 0, "erased an entry that did not match");
@@ -181,10 +181,10 @@ void ListRows(std::vector<Row>& rows) {
                       std::strcpy(p.slots[0].Text, "Listed");
                       if (p.next != nullptr) *p.next = *p.count = 1;
                       auto is = f.Get<int32_t(const char*)>(test);
-                      CHECK_OR(is("C:\\LISTED.exe") == 0, "a live entry not found");
-                      CHECK_OR(is("C:\\other.exe") == 1, "an unlisted name found");
+                      CHECK_OR(is("C:\\LISTED.exe") == DRAVOLIN_LISTED, "a live entry not found");
+                      CHECK_OR(is("C:\\other.exe") == DRAVOLIN_NOT_LISTED, "an unlisted name found");
                       std::strcpy(p.slots[0].Text, "Changed");
-                      CHECK_OR(is("C:\\LISTED.exe") == 1, "answered from a stale copy");
+                      CHECK_OR(is("C:\\LISTED.exe") == DRAVOLIN_NOT_LISTED, "answered from a stale copy");
                       return {};
                     }});
   }
@@ -195,7 +195,7 @@ void ListRows(std::vector<Row>& rows) {
 void ValueRows(std::vector<Row>& rows) {
   rows.push_back({"Q_SetPiece", [](Fixture& f) -> Outcome {
                     f.main().OwnerCount = 3;
-                    CHECK_OR(f.api.Q_SetPiece(0x1234ABCD) == 0, "result");
+                    CHECK_OR(f.api.Q_SetPiece(0x1234ABCD) == DRAVOLIN_OK, "result");
                     CHECK_OR(f.main().Piece == 0x1234ABCD, "bytes");
                     CHECK_OR(f.api.Q_GetPiece() == 0x1234ABCD, "getter");
                     CHECK_OR(f.main().OwnerCount == 3 && f.main().DependWindowCount == 0, "a neighbour changed");
@@ -207,7 +207,7 @@ void ValueRows(std::vector<Row>& rows) {
                     return {};
                   }});
   rows.push_back({"SetDefaultProtect", [](Fixture& f) -> Outcome {
-                    CHECK_OR(f.api.SetDefaultProtect(0x77) == 0, "result");
+                    CHECK_OR(f.api.SetDefaultProtect(0x77) == DRAVOLIN_OK, "result");
                     CHECK_OR(f.main().DefaultProtect == 0x77, "bytes");
                     CHECK_OR(f.main().ImagePath[0] == 0 && f.main().DependWindowEntries[99].Reserved236 == 0,
                              "a neighbour changed");
@@ -230,12 +230,12 @@ void ValueRows(std::vector<Row>& rows) {
                     return {};
                   }});
   rows.push_back({"QMVSetPolicy", [](Fixture& f) -> Outcome {
-                    CHECK_OR(f.api.QMVSetPolicy(1007, 0x7007, "not read") == 0, "result");
+                    CHECK_OR(f.api.QMVSetPolicy(1007, 0x7007, "not read") == DRAVOLIN_OK, "result");
                     CHECK_OR(f.qmv().Policy.Policy1003To1016[4] == 0x7007, "bytes");
                     CHECK_OR(f.qmv().Policy.Policy1003To1016[3] == 0 && f.qmv().Policy.Policy1003To1016[5] == 0,
                              "a neighbour's value written");
                     const std::string text = Text("policy", 259);
-                    CHECK_OR(f.api.QMVSetPolicy(1002, 5, text.c_str()) == 0, "result of a text");
+                    CHECK_OR(f.api.QMVSetPolicy(1002, 5, text.c_str()) == DRAVOLIN_OK, "result of a text");
                     CHECK_OR(std::memcmp(f.qmv().Policy.Policy1002, text.c_str(), 260) == 0, "text not stored whole");
                     CHECK_OR(f.qmv().Policy.Policy1000[0] == 0 && f.qmv().Policy.Policy1003To1016[0] == 0,
                              "a neighbour written");
@@ -246,10 +246,11 @@ void ValueRows(std::vector<Row>& rows) {
                     std::strcpy(f.qmv().Policy.Policy1000, "policy text");
                     int32_t value = 0;
                     char text[512] = "untouched";
-                    CHECK_OR(f.api.QMVGetPolicy(1009, &value, text) == 0 && value == -0x1009, "value");
+                    CHECK_OR(f.api.QMVGetPolicy(1009, &value, text) == DRAVOLIN_OK && value == -0x1009, "value");
                     CHECK_OR(std::strcmp(text, "untouched") == 0, "text written for a value code");
-                    CHECK_OR(f.api.QMVGetPolicy(1000, &value, text) == 0 && std::strcmp(text, "policy text") == 0,
-                             "text");
+                    CHECK_OR(
+                        f.api.QMVGetPolicy(1000, &value, text) == DRAVOLIN_OK && std::strcmp(text, "policy text") == 0,
+                        "text");
                     return {};
                   }});
   rows.push_back({"IsOwnerProcessMe", [](Fixture& f) -> Outcome {
@@ -257,9 +258,11 @@ void ValueRows(std::vector<Row>& rows) {
                     std::strcpy(f.main().OwnerNames[1].Text, "Own7");
                     f.main().OwnerCount = 2;
                     std::strcpy(f.main().OwnerNames[2].Text, "Beyond");
-                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\x\\Own7.exe") == 1, "an owner name not found");
-                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\x\\own7.exe") == 0, "case folded");
-                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\Beyond.exe") == 0, "a slot beyond OwnerCount tested");
+                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\x\\Own7.exe") == DRAVOLIN_OWNER_FOUND,
+                             "an owner name not found");
+                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\x\\own7.exe") == DRAVOLIN_OWNER_NOT_FOUND, "case folded");
+                    CHECK_OR(f.api.IsOwnerProcessMe("C:\\Beyond.exe") == DRAVOLIN_OWNER_NOT_FOUND,
+                             "a slot beyond OwnerCount tested");
                     return {};
                   }});
 }
@@ -272,7 +275,8 @@ void TableRows(std::vector<Row>& rows) {
   rows.push_back({"AddDepend", [](Fixture& f) -> Outcome {
                     f.main().ProtectPids[0] = 0x40000999;
                     f.main().DependKeyRows[0][0] = 1;
-                    CHECK_OR(f.api.AddDepend(kFakePid, 0x1111) == 0 && f.api.AddDepend(kFakePid, 0x2222) == 0,
+                    CHECK_OR(f.api.AddDepend(kFakePid, 0x1111) == DRAVOLIN_OK &&
+                                 f.api.AddDepend(kFakePid, 0x2222) == DRAVOLIN_OK,
                              "result");
                     CHECK_OR(f.main().ProtectPids[1] == kFakePid, "id not in the first free slot");
                     CHECK_OR(f.main().DependKeyRows[1][0] == 0x1111 && f.main().DependKeyRows[1][1] == 0x2222, "keys");
@@ -286,10 +290,10 @@ void TableRows(std::vector<Row>& rows) {
                     f.main().DependKeyRows[3][1] = 9;
                     f.main().ProtectPids[4] = kFakePid + 1;
                     f.main().DependKeyRows[4][0] = 5;
-                    CHECK_OR(f.api.DelDepend(kFakePid, 5) == 1, "other keys remain: 1");
+                    CHECK_OR(f.api.DelDepend(kFakePid, 5) == DRAVOLIN_STILL_REGISTERED, "other keys remain");
                     CHECK_OR(f.main().DependKeyRows[3][0] == 0 && f.main().DependKeyRows[3][1] == 9, "key removed");
                     CHECK_OR(f.main().DependKeyRows[4][0] == 5, "another process's key removed");
-                    CHECK_OR(f.api.DelDepend(kFakePid, 9) == 0, "last key: 0");
+                    CHECK_OR(f.api.DelDepend(kFakePid, 9) == DRAVOLIN_NOT_REGISTERED, "last key");
                     CHECK_OR(f.main().ProtectPids[3] == 0 && f.main().ProtectPids[4] == kFakePid + 1, "slots");
                     return {};
                   }});
@@ -325,7 +329,7 @@ void TableRows(std::vector<Row>& rows) {
                   }});
   rows.push_back({"AddDependHwnd", [](Fixture& f) -> Outcome {
                     HWND w = NewTestWindow(false);
-                    CHECK_OR(f.api.AddDependHwnd(w) == 0, "result");
+                    CHECK_OR(f.api.AddDependHwnd(w) == DRAVOLIN_OK, "result");
                     const DependWindowEntry& e = f.main().DependWindowEntries[0];
                     CHECK_OR(e.Window == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)), "window");
                     CHECK_OR(e.Kind == 2 && e.ProcessId == GetCurrentProcessId(), "kind and owner");
@@ -341,7 +345,7 @@ void TableRows(std::vector<Row>& rows) {
                       f.main().DependWindowEntries[i].Window = 0x5000 + 2 * static_cast<uint32_t>(i);
                       f.main().DependWindowEntries[i].ProcessId = 77;
                     }
-                    CHECK_OR(f.api.DelDependHwnd(reinterpret_cast<void*>(0x5002)) == 0, "result");
+                    CHECK_OR(f.api.DelDependHwnd(reinterpret_cast<void*>(0x5002)) == DRAVOLIN_OK, "result");
                     CHECK_OR(
                         f.main().DependWindowEntries[1].Kind == 0 && f.main().DependWindowEntries[1].Window == 0x5002,
                         "removed as a removal leaves it");
@@ -350,7 +354,8 @@ void TableRows(std::vector<Row>& rows) {
                   }});
   rows.push_back({"AddQMVDepend", [](Fixture& f) -> Outcome {
                     f.qmv().QmvPids[0] = 5;
-                    CHECK_OR(f.api.AddQMVDepend(kFakePid) == 0 && f.api.AddQMVDepend(kFakePid) == 0, "result");
+                    CHECK_OR(f.api.AddQMVDepend(kFakePid) == DRAVOLIN_OK && f.api.AddQMVDepend(kFakePid) == DRAVOLIN_OK,
+                             "result");
                     CHECK_OR(f.qmv().QmvPids[1] == kFakePid && f.qmv().QmvPids[2] == 0, "one slot, the first free");
                     CHECK_OR(f.main().ProtectPids[1] == 0, "written to the protected table");
                     return {};
@@ -358,7 +363,7 @@ void TableRows(std::vector<Row>& rows) {
   rows.push_back({"DelQMVDepend", [](Fixture& f) -> Outcome {
                     f.qmv().QmvPids[4] = kFakePid;
                     f.qmv().QmvPids[5] = kFakePid + 1;
-                    CHECK_OR(f.api.DelQMVDepend(kFakePid) == 0, "result");
+                    CHECK_OR(f.api.DelQMVDepend(kFakePid) == DRAVOLIN_OK, "result");
                     CHECK_OR(f.qmv().QmvPids[4] == 0 && f.qmv().QmvPids[5] == kFakePid + 1, "slots");
                     return {};
                   }});
@@ -378,7 +383,7 @@ void TableRows(std::vector<Row>& rows) {
                     const std::string shorts = Text("S", 19), medium = Text("M", 99), key = Text("K", 259),
                                       second = Text("N", 259), code = Text("C", 9), longer = Text("L", 4097);
                     CHECK_OR(f.api.SetQAdminLog(self, 0x1D, shorts.c_str(), medium.c_str(), key.c_str(), second.c_str(),
-                                                code.c_str(), longer.c_str(), values) == 0,
+                                                code.c_str(), longer.c_str(), values) == DRAVOLIN_OK,
                              "result");
                     const AdminLogRecord& r = f.log().AdminLogRecords[49];
                     CHECK_OR(r.LogPid == self && r.LogKeyNumber == 0x1D, "pid and key number");
@@ -397,7 +402,8 @@ void TableRows(std::vector<Row>& rows) {
                       std::strcpy(r.LogKeyName, i == 10 ? "name" : "other");
                       std::strcpy(r.LogKeyCode, "CODE");
                     }
-                    CHECK_OR(f.api.DelQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 7, "NAME", "code") == 0,
+                    CHECK_OR(f.api.DelQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 7, "NAME", "code") ==
+                                 DRAVOLIN_OK,
                              "result");
                     CHECK_OR(f.log().AdminLogRecords[10].LogPid == 0, "the matching record stays");
                     CHECK_OR(f.log().AdminLogRecords[11].LogPid != 0, "a record of another key removed");
@@ -409,7 +415,7 @@ void TableRows(std::vector<Row>& rows) {
                     f.log().AdminLogRecords[30].LogPid = static_cast<int32_t>(kFakePid);  // no such process
                     AdminLogRecord* records[50];
                     int32_t count = -1;
-                    CHECK_OR(f.api.GetQAdminLog(records, &count) == 0 && count == 1, "count");
+                    CHECK_OR(f.api.GetQAdminLog(records, &count) == DRAVOLIN_OK && count == 1, "count");
                     CHECK_OR(records[0]->LogKeyNumber == 20, "record");
                     f.log().AdminLogRecords[20].LogKeyNumber = 21;
                     CHECK_OR(records[0]->LogKeyNumber == 21, "not a pointer into the live section");
@@ -426,15 +432,17 @@ void TableRows(std::vector<Row>& rows) {
   rows.push_back({"CloseMemMap", [](Fixture& f) -> Outcome {
                     MainSegment* view = f.api.Q_GetShareData();
                     f.main().ProtectCount = 1;
-                    CHECK_OR(f.api.CloseMemMap() == 0 && f.api.Q_GetShareData() == view, "kept while counted");
+                    CHECK_OR(f.api.CloseMemMap() == DRAVOLIN_OK && f.api.Q_GetShareData() == view,
+                             "kept while counted");
                     f.main().ProtectCount = 0;
                     f.main().Piece = 0x3C;
-                    CHECK_OR(f.api.CloseMemMap() == 0, "result");
+                    CHECK_OR(f.api.CloseMemMap() == DRAVOLIN_OK, "result");
                     MEMORY_BASIC_INFORMATION info{};
                     VirtualQuery(view, &info, sizeof info);
                     CHECK_OR(info.State == MEM_FREE, "the view is still mapped");
                     CHECK_OR(f.api.Q_GetPiece() == 0x3C, "attached again to the same section");
-                    CHECK_OR(f.api.CloseMemMap() == 0 && f.api.CloseMemMap() == 1, "a second close: not attached");
+                    CHECK_OR(f.api.CloseMemMap() == DRAVOLIN_OK && f.api.CloseMemMap() == DRAVOLIN_FAILED,
+                             "a second close: not attached");
                     return {};
                   }});
 }

@@ -131,7 +131,7 @@ TEST(HungHolder, EveryWriterFailsWithinItsWaitAndChangesNothingWhileReadersAnswe
   EXPECT_EQ(api.Q_GetProtectCount(), 1);
   EXPECT_EQ(api.P_GetProtectFlag(0), 1);
   EXPECT_EQ(api.Q_GetProtect(1005), 0);
-  EXPECT_EQ(api.IsOwnerProcessMe("x"), 0);
+  EXPECT_EQ(api.IsOwnerProcessMe("x"), DRAVOLIN_OWNER_NOT_FOUND);
   const double readers = std::chrono::duration<double>(std::chrono::steady_clock::now() - readers_start).count();
   for (std::thread& t : threads) t.join();
   for (std::size_t i = 0; i < writers.size(); ++i) {

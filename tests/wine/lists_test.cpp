@@ -24,20 +24,21 @@ void ExpectMatchRuleFollowsTheCodePage(UINT code_page) {
   struct Case {
     const char* entry;
     const char* name;
-    int32_t western;   // result under 1252
-    int32_t japanese;  // result under 932
+    int32_t western;   // answer under 1252
+    int32_t japanese;  // answer under 932
   } cases[] = {
-      {"Notepad.exe", "C:\\WINDOWS\\NOTEPAD.EXE", 0, 0},
+      {"Notepad.exe", "C:\\WINDOWS\\NOTEPAD.EXE", DRAVOLIN_LISTED, DRAVOLIN_LISTED},
       // 0x83 0x5C is one Shift-JIS character whose trail byte is '\'.
-      {"\\", "\x83\\", 0, 1},
+      {"\\", "\x83\\", DRAVOLIN_LISTED, DRAVOLIN_NOT_LISTED},
       // The trail byte 0x41 looks like 'A'; lowered it would read 0x61.
-      {"\x83\x61", "\x83\x41", 0, 1},
-      {"a", "\x83\x41", 0, 1},
+      {"\x83\x61", "\x83\x41", DRAVOLIN_LISTED, DRAVOLIN_NOT_LISTED},
+      {"a", "\x83\x41", DRAVOLIN_LISTED, DRAVOLIN_NOT_LISTED},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(InsertExceptProcess(c.entry), DRAVOLIN_OK);
     EXPECT_EQ(IsExceptProcess(c.name), code_page == 932 ? c.japanese : c.western)
-        << "entry " << c.entry << " name " << c.name;
+        << "entry " << ::testing::PrintToString(std::string(c.entry)) << " name "
+        << ::testing::PrintToString(std::string(c.name));
     EarseExceptProcess(c.entry);
   }
 }

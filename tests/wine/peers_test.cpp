@@ -250,7 +250,7 @@ TEST(HostObjects, AProcessHandleTheHostClosedAndReusedStaysTheHosts) {
 
   EXPECT_EQ(api.Q_SetProtectFlag(), 1) << "the set event was taken for the process's end";
   EXPECT_EQ(api.Q_GetProtectCount(), 1);
-  ASSERT_EQ(api.DelDepend(idle.pid(), 1), DRAVOLIN_OK);
+  ASSERT_EQ(api.DelDepend(idle.pid(), 1), DRAVOLIN_NOT_REGISTERED);
   ASSERT_EQ(api.Q_SetProtectFlag(), 0);  // the slot left: the library lets its handle go
   EXPECT_EQ(WaitForSingleObject(library_handle, 0), WAIT_OBJECT_0) << "the library closed the host's event";
 }

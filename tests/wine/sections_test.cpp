@@ -132,7 +132,7 @@ TEST(Sections, SectionIsFreshOnceEveryProcessReleasedIt) {
 TEST(Sections, IsOwnerProcessMeInAProcessThatNeverAttached) {
   Dravolin dll;
   DRV(dll, IsOwnerProcessMe, TextFn);
-  EXPECT_EQ(IsOwnerProcessMe("anything"), 0);
+  EXPECT_EQ(IsOwnerProcessMe("anything"), DRAVOLIN_OWNER_NOT_FOUND);
   HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, DRAVOLIN_MAIN_SECTION_NAME);
   EXPECT_EQ(section, nullptr) << "the test neither opened nor created the section";
   if (section) CloseHandle(section);
@@ -145,8 +145,8 @@ TEST(Sections, OwnerNamesWrittenThroughTheSharedPointer) {
   MainSegment* main = Q_GetShareData();
   std::strcpy(main->OwnerNames[0].Text, "Console");
   main->OwnerCount = 1;
-  EXPECT_EQ(IsOwnerProcessMe("C:\\Vendor\\Console.exe"), 1);
-  EXPECT_EQ(IsOwnerProcessMe("C:\\Vendor\\console.exe"), 0);
+  EXPECT_EQ(IsOwnerProcessMe("C:\\Vendor\\Console.exe"), DRAVOLIN_OWNER_FOUND);
+  EXPECT_EQ(IsOwnerProcessMe("C:\\Vendor\\console.exe"), DRAVOLIN_OWNER_NOT_FOUND);
 }
 
 TEST(Sections, TextSettersAndGettersAcrossProcesses) {
@@ -179,17 +179,17 @@ TEST(Sections, ObjectOfAnotherTypeHoldingTheNameFailsEveryExport) {
   Dravolin dll;
   char out[4096] = "untouched";
   EXPECT_EQ(dll.Get<ShareFn>("Q_GetShareData")(), nullptr);
-  EXPECT_EQ(dll.Get<IntFn>("CloseMemMap")(), 1);
-  EXPECT_EQ(dll.Get<SetIntFn>("Q_SetPiece")(1), 1);
+  EXPECT_EQ(dll.Get<IntFn>("CloseMemMap")(), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<SetIntFn>("Q_SetPiece")(1), DRAVOLIN_FAILED);
   EXPECT_EQ(dll.Get<IntFn>("Q_GetPiece")(), 0);
-  EXPECT_EQ(dll.Get<SetIntFn>("SetDefaultProtect")(1), 1);
-  EXPECT_EQ(dll.Get<TextFn>("Q_SetClipBoardOwner")("x"), 1);
-  EXPECT_EQ(dll.Get<OutFn>("Q_GetClipBoardOwner")(out), 1);
-  EXPECT_EQ(dll.Get<TextFn>("SetDomain")("x"), 1);
-  EXPECT_EQ(dll.Get<OutFn>("GetDomain")(out), 1);
-  EXPECT_EQ(dll.Get<TextFn>("SetImagePath")("x"), 1);
-  EXPECT_EQ(dll.Get<OutFn>("GetImagePath")(out), 1);
-  EXPECT_EQ(dll.Get<TextFn>("IsOwnerProcessMe")("x"), 0);
+  EXPECT_EQ(dll.Get<SetIntFn>("SetDefaultProtect")(1), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<TextFn>("Q_SetClipBoardOwner")("x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<OutFn>("Q_GetClipBoardOwner")(out), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<TextFn>("SetDomain")("x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<OutFn>("GetDomain")(out), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<TextFn>("SetImagePath")("x"), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<OutFn>("GetImagePath")(out), DRAVOLIN_FAILED);
+  EXPECT_EQ(dll.Get<TextFn>("IsOwnerProcessMe")("x"), DRAVOLIN_OWNER_NOT_FOUND);
   EXPECT_STREQ(out, "untouched");
   CloseHandle(squatter);
 }

@@ -185,7 +185,7 @@ TEST(Tool, VerdictsComeFirst) {
   const ToolRun manager = RunTool("manager --json");
   EXPECT_NE(manager.out.find("\"manager\":{\"verdict\":\"present beside the library"), std::string::npos)
       << manager.out;
-  ASSERT_EQ(api.DelDepend(GetCurrentProcessId(), 0), DRAVOLIN_OK);
+  ASSERT_EQ(api.DelDepend(GetCurrentProcessId(), 0), DRAVOLIN_NOT_REGISTERED);
 }
 
 TEST(Tool, StatusAsJsonHoldsEveryFamilyOfTheSharedState) {

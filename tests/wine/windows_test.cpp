@@ -128,7 +128,7 @@ TEST(Windows, KindTwoEntryIsKeptAndDelDependRemovesEveryEntryOfTheProcess) {
   auto entries = EntriesOf(lib.main, c.child.pid());
   ASSERT_EQ(entries.size(), windows.size()) << "the scan's window was already recorded";
   for (const auto* e : entries) EXPECT_EQ(e->Kind, 2);
-  EXPECT_EQ(lib.DelDepend(c.child.pid(), 1), DRAVOLIN_OK);
+  EXPECT_EQ(lib.DelDepend(c.child.pid(), 1), DRAVOLIN_NOT_REGISTERED);
   EXPECT_TRUE(EntriesOf(lib.main, c.child.pid()).empty());
 }
 
@@ -156,7 +156,7 @@ TEST(Windows, EveryProcessIdRecordsTheFirstVisibleWindowOfAll) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]->Window, Handle32(target));
   EXPECT_EQ(entries[0]->Kind, 6);
-  EXPECT_EQ(lib.DelDepend(kEveryProcess, 0), DRAVOLIN_OK);
+  EXPECT_EQ(lib.DelDepend(kEveryProcess, 0), DRAVOLIN_NOT_REGISTERED);
   EXPECT_TRUE(EntriesOf(lib.main, kEveryProcess).empty());
   EXPECT_EQ(EntriesOf(lib.main, GetCurrentProcessId()).size(), 1u);
   DestroyWindow(own);
@@ -175,9 +175,9 @@ TEST(Windows, DestroyedWindowsSlotIsReclaimedAndFullTableAnswers105) {
   }
   EXPECT_EQ(lib.main->DependWindowEntries[0].Window, Handle32(live[0])) << "slot 0 reclaimed";
   EXPECT_EQ(lib.main->DependWindowCount, 100);
-  EXPECT_EQ(lib.AddDependHwnd(OwnWindow()), 105);
-  EXPECT_EQ(lib.DelDependHwnd(nullptr), 100);
-  EXPECT_EQ(lib.AddDependHwnd(nullptr), 100);
+  EXPECT_EQ(lib.AddDependHwnd(OwnWindow()), DRAVOLIN_WINDOW_TABLE_FULL);
+  EXPECT_EQ(lib.DelDependHwnd(nullptr), DRAVOLIN_NULL_WINDOW);
+  EXPECT_EQ(lib.AddDependHwnd(nullptr), DRAVOLIN_NULL_WINDOW);
 }
 
 TEST(Windows, EndedChildIsCountedUntilTheSweep) {

@@ -126,8 +126,8 @@ int Owner(const Args& a, const Options& o) {
     if (Q_GetShareData() == nullptr) return Unable("owner test", "the main section cannot be attached");
     const int32_t found = IsOwnerProcessMe(a[1].c_str());
     Report r(o.json);
-    r.Flag("owner", found == 1);
-    return found == 1 ? kExitOk : kExitFailed;
+    r.Flag("owner", found == DRAVOLIN_OWNER_FOUND);
+    return found == DRAVOLIN_OWNER_FOUND ? kExitOk : kExitFailed;
   }
   return Usage("usage: owner show | owner test TEXT");
 }

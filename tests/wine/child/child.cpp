@@ -230,12 +230,12 @@ bool CloseRace(DWORD ms) {
   auto close = Export<int32_t()>("CloseMemMap");
   const DWORD end = GetTickCount() + ms;
   long closes = 0;
-  while (static_cast<int32_t>(end - GetTickCount()) > 0) closes += close() == 0 ? 1 : 0;
+  while (static_cast<int32_t>(end - GetTickCount()) > 0) closes += close() == DRAVOLIN_OK ? 1 : 0;
   InterlockedExchange(&race.stop, 1);
   WaitForSingleObject(worker, INFINITE);
   CloseHandle(worker);
   void* view = Export<void*()>("Q_GetShareData")();
-  if (close() != 0) return false;
+  if (close() != DRAVOLIN_OK) return false;
   MEMORY_BASIC_INFORMATION info{};
   VirtualQuery(view, &info, sizeof info);
   std::printf("close-race: %ld releases, view %s afterwards\n", closes, info.State == MEM_FREE ? "released" : "mapped");
@@ -259,10 +259,10 @@ bool StarvedLists() {
     while (VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS) != nullptr) reserved += chunk;
   bool ok = true;
   for (const char* list : {"except", "inject", "clipboard", "qmvproc", "qmvdoc"}) {
-    ok &= ListExport(list, "insert")(name) == 1;  // too long for a slot
-    ok &= ListExport(list, "test")(name) == 1;
+    ok &= ListExport(list, "insert")(name) == DRAVOLIN_FAILED;  // too long for a slot
+    ok &= ListExport(list, "test")(name) == DRAVOLIN_NOT_LISTED;
   }
-  ok &= Export<int32_t(const char*)>("EarseInjectExceptProcess")(name) == 0;
+  ok &= Export<int32_t(const char*)>("EarseInjectExceptProcess")(name) == DRAVOLIN_OK;
   std::printf("starved-lists: %zu MB reserved, answers %s\n", reserved >> 20, ok ? "as documented" : "wrong");
   return ok;
 }
@@ -445,7 +445,8 @@ const Command kCommands[] = {
     {"listed", 2, Listed},
     {"unlisted", 2, Unlisted},
     {"policy", 2, Policy},
-    {"qmv-self", 0, [](char**) { return Export<int32_t(uint32_t)>("AddQMVDepend")(GetCurrentProcessId()) == 0; }},
+    {"qmv-self", 0,
+     [](char**) { return Export<int32_t(uint32_t)>("AddQMVDepend")(GetCurrentProcessId()) == DRAVOLIN_OK; }},
     {"log-self", 1, LogSelf},
     {"log-count", 1, [](char** a) { return LogCount() == Int(a[0]); }},
     {"windows", 2, Windows},

@@ -87,9 +87,9 @@ inline bool Reload(int cycles) {
 inline bool StormWrites(HMODULE dll, int32_t key) {
   const DWORD pid = GetCurrentProcessId();
   const std::string name = "storm-" + std::to_string(pid) + ".exe";
-  return Find<int32_t(uint32_t, int32_t)>(dll, "AddDepend")(pid, key) == 0 &&
-         Find<int32_t(const char*)>(dll, "InsertInjectExceptProcess")(name.c_str()) == 0 &&
-         Find<int32_t(uint32_t)>(dll, "AddQMVDepend")(pid) == 0;
+  return Find<int32_t(uint32_t, int32_t)>(dll, "AddDepend")(pid, key) == DRAVOLIN_OK &&
+         Find<int32_t(const char*)>(dll, "InsertInjectExceptProcess")(name.c_str()) == DRAVOLIN_OK &&
+         Find<int32_t(uint32_t)>(dll, "AddQMVDepend")(pid) == DRAVOLIN_OK;
 }
 
 inline std::uint16_t X87ControlWord() {
