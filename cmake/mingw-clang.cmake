@@ -5,7 +5,20 @@
 # file of each target sets CMAKE_SYSTEM_PROCESSOR and includes this one.
 set(CMAKE_SYSTEM_NAME Windows)
 set(DRAVOLIN_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
-set(DRAVOLIN_GCC_DIR /usr/lib/gcc/${DRAVOLIN_TRIPLE}/12-posix)
+# The mingw-w64 gcc's own C++ library and headers, as that compiler finds
+# them (whatever its release): its libstdc++.a names the directory.
+find_program(DRAVOLIN_MINGW_GXX NAMES ${DRAVOLIN_TRIPLE}-g++-posix)
+if(NOT DRAVOLIN_MINGW_GXX)
+  message(FATAL_ERROR "${DRAVOLIN_TRIPLE}-g++-posix is missing: the build takes the C++ library and headers of "
+                      "mingw-w64's posix-thread gcc (Debian's g++-mingw-w64-${CMAKE_SYSTEM_PROCESSOR}-posix)")
+endif()
+execute_process(COMMAND ${DRAVOLIN_MINGW_GXX} -print-file-name=libstdc++.a OUTPUT_VARIABLE DRAVOLIN_LIBSTDCXX
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(DRAVOLIN_GCC_DIR "${DRAVOLIN_LIBSTDCXX}" DIRECTORY)
+if(NOT EXISTS "${DRAVOLIN_LIBSTDCXX}" OR NOT EXISTS "${DRAVOLIN_GCC_DIR}/include/c++/${DRAVOLIN_TRIPLE}")
+  message(FATAL_ERROR "${DRAVOLIN_MINGW_GXX} names no C++ library and headers of its own "
+                      "(libstdc++.a: '${DRAVOLIN_LIBSTDCXX}', headers: ${DRAVOLIN_GCC_DIR}/include/c++)")
+endif()
 set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${DRAVOLIN_TRIPLE})

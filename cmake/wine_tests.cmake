@@ -24,8 +24,9 @@ add_custom_target(reference_child ALL
   DEPENDS dravolin_child VERBATIM)
 
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
-add_executable(wine_tests ${WINE_TESTS})
-target_include_directories(wine_tests PRIVATE tests/wine)
+# The tool's JSON reader too: the tests read what the tool prints with it.
+add_executable(wine_tests ${WINE_TESTS} tools/dravolinctl/json_reader.cpp)
+target_include_directories(wine_tests PRIVATE tests/wine tools/dravolinctl)
 target_compile_options(wine_tests PRIVATE ${WINE_TEST_FLAGS})
 target_link_options(wine_tests PRIVATE ${WIN_LINK})
 # The library's own code too, for the tests that compare it with the system.

@@ -9,21 +9,11 @@
 namespace dravolin {
 namespace {
 
-constexpr std::int32_t kPolicyText1000 = kFirstPolicyCode;
-constexpr std::int32_t kPolicyValue1001 = 1001;
-constexpr std::int32_t kPolicyText1002 = 1002;
-constexpr std::int32_t kFirstValuePolicy = 1003;
-constexpr std::int32_t kLastValuePolicy = kLastPolicyCode;
-
 // The slot of a value policy, in a layout of either constness; null for
 // any other code.
 template <typename Qmv>
 auto* ValuePolicy(Qmv& qmv, std::int32_t code) {
-  using Slot = decltype(&qmv.Policy.Policy1001);
-  if (code == kPolicyValue1001) return &qmv.Policy.Policy1001;
-  if (code >= kFirstValuePolicy && code <= kLastValuePolicy)
-    return &qmv.Policy.Policy1003To1016[code - kFirstValuePolicy];
-  return static_cast<Slot>(nullptr);
+  return FindPolicy(qmv, code).value;
 }
 
 template <std::size_t N>
@@ -33,12 +23,6 @@ std::int32_t SetPolicyText(LibraryState& state, char (QmvPolicy::*field)[N], con
 }
 
 }  // namespace
-
-PolicyField FindPolicy(const QmvSegment& qmv, std::int32_t code) {
-  if (code == kPolicyText1000) return {qmv.Policy.Policy1000, sizeof qmv.Policy.Policy1000, nullptr};
-  if (code == kPolicyText1002) return {qmv.Policy.Policy1002, sizeof qmv.Policy.Policy1002, nullptr};
-  return {nullptr, 0, ValuePolicy(qmv, code)};
-}
 
 std::int32_t SetQmvConfigPath(LibraryState& state, const char* path) {
   return WriteTextField<QmvSegment>(
@@ -66,7 +50,7 @@ std::int32_t SetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t v
 std::int32_t GetQmvPolicy(LibraryState& state, std::int32_t code, std::int32_t* value, char* text) {
   const SectionView<QmvSegment> qmv(state);
   if (!qmv) return DRAVOLIN_FAILED;
-  const PolicyField field = FindPolicy(*qmv, code);
+  const auto field = FindPolicy(*qmv, code);
   if (field.text != nullptr) {
     if (text == nullptr) return DRAVOLIN_FAILED;
     const std::size_t n = BoundedLength(field.text, field.width - 1);

@@ -63,6 +63,24 @@ namespace dravolin::exported {
 
 namespace {
 
+// The contract's values of the list operations' outcomes: a name stored and
+// a name already covered are both success, and so are an erasure and none.
+int32_t InsertionResult(d::Insertion insertion) {
+  switch (insertion) {
+    case d::Insertion::kStored:
+    case d::Insertion::kCovered:
+      return DRAVOLIN_OK;
+    case d::Insertion::kFull:
+      return DRAVOLIN_LIST_FULL;
+    case d::Insertion::kFailed:
+      break;
+  }
+  return DRAVOLIN_FAILED;
+}
+int32_t ErasureResult(d::Erasure erasure) {
+  return erasure == d::Erasure::kFailed ? int32_t{DRAVOLIN_FAILED} : int32_t{DRAVOLIN_OK};
+}
+
 // The failure values of the families.
 constexpr int32_t kFailed = DRAVOLIN_FAILED;
 constexpr int32_t kLogFailed = DRAVOLIN_LOG_FAILED;
@@ -152,15 +170,15 @@ int32_t Q_GetProtect(int32_t code) noexcept {
   return d::Guarded(0, [&] { return d::GetProtectOption(d::Instance(), code); });
 }
 
-#define DRAVOLIN_NAME_LIST(Insert, Erase, Test, list)                                          \
-  int32_t Insert(const char* name) noexcept {                                                  \
-    return d::Guarded(kFailed, [&] { return d::InsertName(d::Instance(), list, name); });      \
-  }                                                                                            \
-  int32_t Erase(const char* name) noexcept {                                                   \
-    return d::Guarded(kFailed, [&] { return d::EraseName(d::Instance(), list, name); });       \
-  }                                                                                            \
-  int32_t Test(const char* name) noexcept {                                                    \
-    return d::Guarded(kNotListed, [&] { return d::IsNameListed(d::Instance(), list, name); }); \
+#define DRAVOLIN_NAME_LIST(Insert, Erase, Test, list)                                                      \
+  int32_t Insert(const char* name) noexcept {                                                              \
+    return d::Guarded(kFailed, [&] { return InsertionResult(d::InsertName(d::Instance(), list, name)); }); \
+  }                                                                                                        \
+  int32_t Erase(const char* name) noexcept {                                                               \
+    return d::Guarded(kFailed, [&] { return ErasureResult(d::EraseName(d::Instance(), list, name)); });    \
+  }                                                                                                        \
+  int32_t Test(const char* name) noexcept {                                                                \
+    return d::Guarded(kNotListed, [&] { return d::IsNameListed(d::Instance(), list, name); });             \
   }
 DRAVOLIN_NAME_LIST(InsertExceptProcess, EarseExceptProcess, IsExceptProcess, d::NameList::kExcept)
 DRAVOLIN_NAME_LIST(InsertInjectExceptProcess, EarseInjectExceptProcess, IsInjectExceptProcess,

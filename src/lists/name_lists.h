@@ -3,16 +3,21 @@
 // lists (255 slots, an insert into a full list answers DRAVOLIN_LIST_FULL).
 //
 // A test answers DRAVOLIN_LISTED or DRAVOLIN_NOT_LISTED (also when the
-// section cannot be attached). Inserts and erasures answer DRAVOLIN_OK, and
-// DRAVOLIN_FAILED when the section or its writer lock is unavailable. A
-// NameList value that names no list is refused the same way. A name
+// section cannot be attached). An insert says whether it stored the name,
+// found an entry that already covers it, found the list full, or failed (the
+// section or its writer lock unavailable, or a name that does not fit); an
+// erasure whether it erased an entry, found none that occurs in the name, or
+// failed. The exports give both of the first two outcomes as DRAVOLIN_OK. A
+// NameList value that names no list is refused as a failure. A name
 // of 260 characters or more does not fit a slot and an insert refuses it
 // with DRAVOLIN_FAILED: a cut entry would match more names than the caller
 // gave. A null name is the empty text.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "common/untrusted_fields.h"
 #include "sections/library_state.h"
 
 namespace dravolin {
@@ -46,8 +51,11 @@ constexpr SectionIndex SectionOfList(NameList list) {
   return kSectionCount;
 }
 
-std::int32_t InsertName(LibraryState& state, NameList list, const char* name);
-std::int32_t EraseName(LibraryState& state, NameList list, const char* name);
+enum class Insertion { kStored, kCovered, kFull, kFailed };
+enum class Erasure { kErased, kNoMatch, kFailed };
+
+Insertion InsertName(LibraryState& state, NameList list, const char* name);
+Erasure EraseName(LibraryState& state, NameList list, const char* name);
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name);
 // The slot of the first entry that occurs in the name (the entry that
 // decides IsNameListed), or kNotFound; kNotFound too when the section
@@ -63,6 +71,39 @@ struct ListContents {
   const std::int32_t* count = nullptr;
 };
 ListContents ReadList(LibraryState& state, NameList list);
+
+// The layouts that hold lists.
+template <typename Layout>
+constexpr bool kHoldsLists = !std::is_same_v<std::remove_const_t<Layout>, AdminLogSegment>;
+
+// T, const where the layout is (a reader's view).
+template <typename T, typename Layout>
+using LikeLayout = std::conditional_t<std::is_const_v<Layout>, const T, T>;
+
+// The fields of a list in the layout of its section (SectionOfList), of
+// either constness. A free-slot list has no cursor or count.
+template <typename Layout>
+struct ListFields {
+  LikeLayout<std::int32_t, Layout>* next;
+  LikeLayout<std::int32_t, Layout>* count;
+  LikeLayout<NameSlot, Layout>* slots;
+  bool cursor() const { return next != nullptr; }
+  // The slots that tests and erasures look at.
+  int scanned() const { return cursor() ? ClampedCount(*count, DRAVOLIN_CURSOR_POSITIONS) : DRAVOLIN_NAME_SLOTS; }
+};
+
+template <typename Layout>
+ListFields<Layout> ListFieldsOf(Layout& layout, NameList list) {
+  using Plain = std::remove_const_t<Layout>;
+  if constexpr (std::is_same_v<Plain, MainSegment>) {
+    return {&layout.ExceptNext, &layout.ExceptCount, layout.ExceptNames};
+  } else if constexpr (std::is_same_v<Plain, ExceptSegment>) {
+    auto& b = list == NameList::kInjectExcept ? layout.InjectExcept : layout.ClipboardExcept;
+    return {&b.Next, &b.Count, b.Names};
+  } else {
+    return {nullptr, nullptr, list == NameList::kQmvProtectProcess ? layout.QmvProtectNames : layout.QmvDocumentNames};
+  }
+}
 
 // "???.???" and its zero: written over an erased cursor-list entry. Its
 // characters cannot occur in a file name, so it never matches a real path.

@@ -116,7 +116,7 @@ TEST_F(ConcurrencyTest, StartUpStormKeepsEveryWrite) {
     Process& p = *processes[static_cast<std::size_t>(i)];
     const std::string name = "storm-" + std::to_string(p.pid());
     failures += AddDepend(p.state, p.pid(), 3) != 0;
-    failures += InsertName(p.state, NameList::kInjectExcept, name.c_str()) != 0;
+    failures += InsertName(p.state, NameList::kInjectExcept, name.c_str()) != Insertion::kStored;
     failures += AddQmvDepend(p.state, p.pid()) != 0;
   });
   EXPECT_EQ(failures, 0);

@@ -1,5 +1,6 @@
 // The library under faults that Wine cannot show: refused opens, locks held
 // or abandoned by other processes, calls in flight while the view closes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ TEST_F(FaultsTest, AbandonedLockIsMendedBeforeTheNextWrite) {
   Process& victim = Spawn();
   const std::uint32_t live = kernel.StartProcess();
   ASSERT_EQ(AddDepend(p.state, live, 5), DRAVOLIN_OK);
-  ASSERT_EQ(InsertName(p.state, NameList::kExcept, "kept.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(p.state, NameList::kExcept, "kept.exe"), Insertion::kStored);
   {
     SectionWriter<MainSegment> w(victim.state);
     ASSERT_TRUE(w);
@@ -184,6 +185,27 @@ TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
   EXPECT_EQ(m.ProtectPids[4], 0U);
   EXPECT_EQ(m.DependKeyRows[1][1], 6) << "the copy's keys join the first slot";
   EXPECT_EQ(m.DependWindowCount, 8);
+}
+
+// The window table's count is a high-water mark: an entry in use at the
+// count itself lies above it, one just below does not.
+TEST_F(FaultsTest, AWindowEntryInUseAtTheCountIsAboveIt) {
+  struct Case {
+    std::int32_t count;
+    int in_use;   // the one entry in use
+    int broken;   // findings
+  } cases[] = {{7, 7, 1}, {8, 7, 0}, {0, 0, 1}, {1, 0, 0}, {99, 99, 1}, {100, 99, 0}};
+  MainSegment& m = *p.state.AttachForCaller<MainSegment>();
+  for (const Case& c : cases) {
+    std::memset(m.DependWindowEntries, 0, sizeof m.DependWindowEntries);
+    m.DependWindowCount = c.count;
+    m.DependWindowCursor = 0;
+    m.DependWindowEntries[c.in_use].Kind = 2;
+    m.DependWindowEntries[c.in_use].Window = 0x100;
+    EXPECT_EQ(InspectSection(m), c.broken) << "count " << c.count << ", entry " << c.in_use << " in use";
+    MendSection(m);
+    EXPECT_EQ(m.DependWindowCount, std::max(c.count, c.in_use + 1)) << "count " << c.count;
+  }
 }
 
 // A close asked for while another call is inside the main view leaves the

@@ -61,70 +61,72 @@ class NameListTest : public SimTest, public ::testing::WithParamInterface<ListCa
  protected:
   Process& p = Spawn();
   NameList list() const { return GetParam().list; }
-  std::int32_t Insert(const std::string& n) { return InsertName(p.state, list(), n.c_str()); }
-  std::int32_t Erase(const std::string& n) { return EraseName(p.state, list(), n.c_str()); }
+  Insertion Insert(const std::string& n) { return InsertName(p.state, list(), n.c_str()); }
+  Erasure Erase(const std::string& n) { return EraseName(p.state, list(), n.c_str()); }
   std::int32_t Test(const std::string& n) { return IsNameListed(p.state, list(), n.c_str()); }
   static std::string Unique(int i) { return "name" + std::to_string(i) + "#"; }  // none inside another
 };
 
 TEST_P(NameListTest, FreshListListsNothing) {
   EXPECT_EQ(Test("C:\\x.exe"), DRAVOLIN_NOT_LISTED);
-  EXPECT_EQ(Erase("x"), DRAVOLIN_OK);
+  EXPECT_EQ(Erase("x"), Erasure::kNoMatch);
 }
 
 TEST_P(NameListTest, InsertTestErase) {
-  ASSERT_EQ(Insert("Notepad.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("Notepad.exe"), Insertion::kStored);
   EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_LISTED);
   EXPECT_EQ(Test("notepad"), DRAVOLIN_NOT_LISTED);
-  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), DRAVOLIN_OK);
+  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), Erasure::kErased);
+  EXPECT_EQ(Erase("C:\\NOTEPAD.EXE"), Erasure::kNoMatch);
   EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_P(NameListTest, DuplicatesAreRefusedInOneDirectionOnly) {
-  ASSERT_EQ(Insert("app"), DRAVOLIN_OK);
-  ASSERT_EQ(Insert("myapp.exe"), DRAVOLIN_OK);  // already covered by "app": stores nothing
-  ASSERT_EQ(Erase("app"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("app"), Insertion::kStored);
+  ASSERT_EQ(Insert("myapp.exe"), Insertion::kCovered);  // already covered by "app": stores nothing
+  ASSERT_EQ(Erase("app"), Erasure::kErased);
   EXPECT_EQ(Test("myapp.exe"), DRAVOLIN_NOT_LISTED) << "myapp.exe was never stored";
-  ASSERT_EQ(Insert("myapp.exe"), DRAVOLIN_OK);
-  ASSERT_EQ(Insert("app"), DRAVOLIN_OK);  // occurs inside an entry, but is stored
-  ASSERT_EQ(Erase("myapp.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("myapp.exe"), Insertion::kStored);
+  ASSERT_EQ(Insert("app"), Insertion::kStored);  // occurs inside an entry, but is stored
+  ASSERT_EQ(Erase("myapp.exe"), Erasure::kErased);
   EXPECT_EQ(Test("app"), DRAVOLIN_LISTED);
 }
 
 TEST_P(NameListTest, NamesThatDoNotFitASlotAreRefused) {
   const std::string longest(259, 'n');
-  EXPECT_EQ(Insert(longest), DRAVOLIN_OK);
+  EXPECT_EQ(Insert(longest), Insertion::kStored);
   EXPECT_EQ(Test(longest), DRAVOLIN_LISTED);
   const std::string too_long(260, 'm');
-  EXPECT_EQ(Insert(too_long), DRAVOLIN_FAILED);
+  EXPECT_EQ(Insert(too_long), Insertion::kFailed);
   EXPECT_EQ(Test(too_long), DRAVOLIN_NOT_LISTED);
   EXPECT_EQ(Test(too_long + "x"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_P(NameListTest, NullNameIsTheEmptyText) {
-  ASSERT_EQ(Insert("kept"), DRAVOLIN_OK);
+  ASSERT_EQ(Insert("kept"), Insertion::kStored);
   EXPECT_EQ(IsNameListed(p.state, list(), nullptr), DRAVOLIN_NOT_LISTED);
-  EXPECT_EQ(EraseName(p.state, list(), nullptr), DRAVOLIN_OK);
-  EXPECT_EQ(InsertName(p.state, list(), nullptr), DRAVOLIN_OK);
+  EXPECT_EQ(EraseName(p.state, list(), nullptr), Erasure::kNoMatch);
+  EXPECT_EQ(InsertName(p.state, list(), nullptr), Insertion::kStored);
   EXPECT_EQ(Test("kept"), DRAVOLIN_LISTED);
 }
 
 TEST_P(NameListTest, CapacityAndReuse) {
   if (GetParam().cursor) {
-    for (int i = 0; i < 254; ++i) ASSERT_EQ(Insert(Unique(i)), DRAVOLIN_OK);
+    for (int i = 0; i < 254; ++i) ASSERT_EQ(Insert(Unique(i)), Insertion::kStored);
     EXPECT_EQ(Test(Unique(253)), DRAVOLIN_LISTED);
     EXPECT_EQ(Test(Unique(0)), DRAVOLIN_LISTED);
-    ASSERT_EQ(Insert(Unique(254)), DRAVOLIN_OK);  // overwrites slot 0, the oldest
+    ASSERT_EQ(Insert(Unique(254)), Insertion::kStored);  // overwrites slot 0, the oldest
     EXPECT_EQ(Test(Unique(0)), DRAVOLIN_NOT_LISTED);
     EXPECT_EQ(Test(Unique(254)), DRAVOLIN_LISTED);
   } else {
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(Insert(Unique(i)), DRAVOLIN_OK);
-    EXPECT_EQ(Insert(Unique(999)), DRAVOLIN_LIST_FULL);
-    EXPECT_EQ(Insert(""), DRAVOLIN_LIST_FULL);
-    ASSERT_EQ(Erase(Unique(17)), DRAVOLIN_OK);
-    EXPECT_EQ(Insert(Unique(999)), DRAVOLIN_OK);
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(Insert(Unique(i)), Insertion::kStored);
+    EXPECT_EQ(Insert(Unique(999)), Insertion::kFull);
+    EXPECT_EQ(Insert(""), Insertion::kFull);
+    EXPECT_EQ(Insert(Unique(3)), Insertion::kCovered) << "covered before full";
+    ASSERT_EQ(Erase(Unique(17)), Erasure::kErased);
+    EXPECT_EQ(Insert(Unique(999)), Insertion::kStored);
     EXPECT_EQ(Test(Unique(999)), DRAVOLIN_LISTED);
-    EXPECT_EQ(Insert(Unique(1000)), DRAVOLIN_LIST_FULL);
+    EXPECT_EQ(Insert(Unique(1000)), Insertion::kFull);
   }
 }
 
@@ -137,8 +139,8 @@ TEST_F(MatchRuleTest, AValueThatNamesNoListIsRefusedAndTouchesNothing) {
   Process& p = Spawn();
   const auto none = static_cast<NameList>(5);
   EXPECT_EQ(SectionOfList(none), kSectionCount);
-  EXPECT_EQ(InsertName(p.state, none, "x.exe"), DRAVOLIN_FAILED);
-  EXPECT_EQ(EraseName(p.state, none, "x.exe"), DRAVOLIN_FAILED);
+  EXPECT_EQ(InsertName(p.state, none, "x.exe"), Insertion::kFailed);
+  EXPECT_EQ(EraseName(p.state, none, "x.exe"), Erasure::kFailed);
   EXPECT_EQ(IsNameListed(p.state, none, "x.exe"), DRAVOLIN_NOT_LISTED);
   EXPECT_EQ(FirstListedEntry(p.state, none, "x.exe"), kNotFound);
   EXPECT_EQ(ReadList(p.state, none).slots, nullptr);
@@ -157,12 +159,12 @@ class CursorListTest : public SimTest {
 };
 
 TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
-  ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), Insertion::kStored);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ex());
   EXPECT_EQ(std::memcmp(bytes + 8, "abcde", 6), 0);
   EXPECT_EQ(ex().InjectExcept.Next, 1);
   EXPECT_EQ(ex().InjectExcept.Count, 1);
-  ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), Insertion::kStored);
   EXPECT_EQ(std::memcmp(bytes + 98316, "abcde", 6), 0);
   EXPECT_EQ(ex().ClipboardExcept.Next, 1);
   EXPECT_EQ(ex().ClipboardExcept.Count, 1);
@@ -170,7 +172,7 @@ TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
 
 TEST_F(CursorListTest, EraseMarksOnlyTheFirstMatchAndKeepsItsPosition) {
   for (const char* n : {"a1", "b2", "foo", "c3", "d4", "tools"}) InsertName(p.state, NameList::kExcept, n);
-  ASSERT_EQ(EraseName(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), DRAVOLIN_OK);
+  ASSERT_EQ(EraseName(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), Erasure::kErased);
   EXPECT_STREQ(main().ExceptNames[2].Text, "???.???");
   EXPECT_STREQ(main().ExceptNames[5].Text, "tools");
   EXPECT_EQ(IsNameListed(p.state, NameList::kExcept, "C:\\Tools\\Foo.exe"), DRAVOLIN_LISTED);
@@ -213,13 +215,13 @@ TEST_F(CursorListTest, GarbageSectionsNeverMakeTheListsStepOutside) {
     ex().ClipboardExcept.Count = bad;
     for (const ListCase& l : kLists) {
       IsNameListed(p.state, l.list, "C:\\probe.exe");
-      const std::int32_t inserted = InsertName(p.state, l.list, "inserted");
+      const Insertion inserted = InsertName(p.state, l.list, "inserted");
       EraseName(p.state, l.list, "QQQQ");
       if (l.cursor) {
-        EXPECT_EQ(inserted, 0);
+        EXPECT_EQ(inserted, Insertion::kStored);
         EXPECT_EQ(IsNameListed(p.state, l.list, "inserted.exe"), DRAVOLIN_LISTED) << l.name << " value " << bad;
       } else {
-        EXPECT_EQ(inserted, 2) << "every garbage slot is taken";
+        EXPECT_EQ(inserted, Insertion::kFull) << "every garbage slot is taken";
       }
     }
     EXPECT_GE(main().ExceptNext, 0);

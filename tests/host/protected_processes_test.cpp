@@ -198,7 +198,7 @@ TEST_F(ProtectedProcessesTest, GarbageTablesAreRepairedWhereTheyAreWritten) {
 TEST_F(ProtectedProcessesTest, CutExecutablePathIsTestedAsItIs) {
   Process& host = Spawn("C:\\VendorX\\" + std::string(2430, 'p') + "\\app.exe");
   ASSERT_EQ(AddDepend(p.state, p.pid(), 1), DRAVOLIN_OK);
-  ASSERT_EQ(InsertName(host.state, NameList::kExcept, "c:\\vendorx\\"), DRAVOLIN_OK);
+  ASSERT_EQ(InsertName(host.state, NameList::kExcept, "c:\\vendorx\\"), Insertion::kStored);
   EXPECT_EQ(GetProtectFlag(host.state), 0);
   EXPECT_EQ(std::strlen(host.state.OwnModulePath()), 2047U);
 }

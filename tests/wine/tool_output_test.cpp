@@ -214,10 +214,135 @@ TEST(ToolDiff, ReportsTheChangesSinceASnapshot) {
   const std::string broken = SaveText("broken", std::string(100, '[') + std::string(100, ']'));
   const ToolRun refused = RunTool("diff \"" + broken + "\"");
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("nesting too deep"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("nesting deeper than 32"), std::string::npos) << refused.err;
   DeleteFileA(snapshot.c_str());
   DeleteFileA(broken.c_str());
   api.Q_SetProtect(1003, 0);
+}
+
+// A registered process's keys are one set: a key removed from the middle
+// of its row is one change, however `status` lists the rest.
+TEST(ToolDiff, AKeyRemovedFromTheMiddleIsTheOnlyChange) {
+  Api api;
+  api.AttachAll();
+  api.Q_SetProtect(1003, 0);
+  const std::string self = std::to_string(GetCurrentProcessId());
+  for (int key : {1, 2, 3}) ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), key), DRAVOLIN_OK);
+  const ToolRun saved = RunTool("status --json");
+  const std::string snapshot = SaveText("keys", saved.out);
+  ASSERT_EQ(api.DelDepend(GetCurrentProcessId(), 2), DRAVOLIN_STILL_REGISTERED);
+  const ToolRun diff = RunTool("diff \"" + snapshot + "\"");
+  ASSERT_EQ(diff.exit_code, 0) << diff.err;
+  const std::vector<std::string> lines = Lines(diff.out);
+  ASSERT_EQ(lines.size(), 2u) << diff.out;
+  EXPECT_NE(lines[0].find("compared from="), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("since=\"20"), std::string::npos) << "the snapshot's time: " << lines[0];
+  EXPECT_NE(lines[1].find("key-removed pid=" + self + " key=2"), std::string::npos) << lines[1];
+  DeleteFileA(snapshot.c_str());
+  api.Q_SetProtect(1003, 0);
+}
+
+// A registered process that ended since the snapshot is a change, before
+// any sweep frees its slot.
+TEST(ToolDiff, AProcessThatEndedSinceTheSnapshotIsAChange) {
+  Api api;
+  api.AttachAll();
+  api.Q_SetProtect(1003, 0);
+  const std::string ready = EventName("ending.ready"), end = EventName("ending.end");
+  Event ready_event(ready), end_event(end);
+  Child child("register 4 qmv-self signal " + ready + " wait " + end);
+  ASSERT_TRUE(ready_event.WaitFor());
+  const ToolRun saved = RunTool("status --json");
+  const std::string snapshot = SaveText("ending", saved.out);
+  end_event.Set();
+  ASSERT_EQ(child.Wait(), 0);
+  const std::string pid = std::to_string(child.pid());
+  const ToolRun diff = RunTool("diff \"" + snapshot + "\" --json");
+  ASSERT_EQ(diff.exit_code, 0) << diff.err;
+  EXPECT_NE(diff.out.find("\"event\":\"pid-ended\",\"pid\":" + pid), std::string::npos) << diff.out;
+  EXPECT_NE(diff.out.find("\"event\":\"document-pid-ended\",\"pid\":" + pid), std::string::npos) << diff.out;
+  EXPECT_EQ(diff.out.find("pid-freed"), std::string::npos) << "nothing swept: " << diff.out;
+  DeleteFileA(snapshot.c_str());
+  api.Q_SetProtect(1003, 0);
+}
+
+// UTF-8 code points of the output, or false when it is not UTF-8.
+bool CodePoints(const std::string& text, std::vector<unsigned>* out) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return false;
+    unsigned code = n == 1 ? b : b & (0xFF >> (n + 1));
+    for (int k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      code = code << 6 | (c & 0x3F);
+    }
+    out->push_back(code);
+    i += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// What reaches the terminal is UTF-8 without a control character of
+// either range (C0 but tab and line ends, DEL, C1).
+void ExpectCharactersOnly(const std::string& text, const std::string& what) {
+  std::vector<unsigned> codes;
+  ASSERT_TRUE(CodePoints(text, &codes)) << what << " printed bytes that are not UTF-8";
+  for (unsigned c : codes) {
+    const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+    EXPECT_FALSE(control) << what << " printed the control character U+" << std::hex << c;
+  }
+}
+
+// ESC, and the one-byte CSI and OSC of C1 (0x9B, 0x9D), in every text form,
+// in the process's code page; and, in a double-byte code page, a name of
+// double-byte characters, printed as those characters.
+void ExpectTextsAsCharacters(UINT code_page, const std::string& name, const std::string& name_utf8) {
+  ASSERT_EQ(GetACP(), code_page) << "LC_ALL did not give the expected code page";
+  const std::string hostile =
+      "\x1b[31m\x9b"
+      "2J\x9d"
+      "0;t\x07" +
+      name;
+  Api api;
+  api.AttachAll();
+  ASSERT_EQ(api.SetDomain(hostile.c_str()), DRAVOLIN_OK);
+  ASSERT_EQ(api.InsertInjectExceptProcess(hostile.c_str()), DRAVOLIN_OK);
+  ASSERT_EQ(api.SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 3, hostile.c_str(), "m", "key", "n", "code",
+                             hostile.c_str(), nullptr),
+            DRAVOLIN_OK);
+  const ToolRun saved = RunTool("status --json");
+  const std::string snapshot = SaveText("texts", saved.out);
+  RunningTool events("events --interval 20 --for 3");
+  Sleep(800);
+  ASSERT_EQ(api.SetDomain(("changed " + name).c_str()), DRAVOLIN_OK);
+  const std::vector<std::string> forms = {"get domain", "status", "list inject show", "log list",
+                                          "diff \"" + snapshot + "\""};
+  for (const std::string& form : forms) {
+    const ToolRun run = RunTool(form);
+    EXPECT_EQ(run.exit_code, 0) << form << ": " << run.err;
+    ExpectCharactersOnly(run.out, form);
+    if (!name_utf8.empty() && form != "get domain")
+      EXPECT_NE(run.out.find(name_utf8), std::string::npos) << form << "\n" << run.out;
+  }
+  const std::string followed = events.Finish(10000);
+  ExpectCharactersOnly(followed, "events");
+  if (!name_utf8.empty()) EXPECT_NE(followed.find(name_utf8), std::string::npos) << followed;
+  const ToolRun refused = RunTool("set \"" + hostile + "\" 1");
+  EXPECT_EQ(refused.exit_code, 2);
+  ExpectCharactersOnly(refused.err, "an error naming the operator's word");
+  DeleteFileA(snapshot.c_str());
+  api.SetDomain("");
+}
+
+TEST(LocaleJapanese, ToolPrintsSectionTextsAsCharacters) {
+  // "\x83\x41\x83\x43" is two katakana in Shift-JIS: U+30A2 U+30A4.
+  ExpectTextsAsCharacters(932, "\x83\x41\x83\x43", "\xE3\x82\xA2\xE3\x82\xA4");
+}
+TEST(LocaleWestern, ToolPrintsSectionTextsAsCharacters) {
+  // "\xE9t\xE9" in code page 1252: U+00E9 t U+00E9.
+  ExpectTextsAsCharacters(1252, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9");
 }
 
 }  // namespace

@@ -1,139 +1,29 @@
 #include "cli.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdlib>
-
 namespace ctl {
-namespace {
-
-bool ParseWhole(const std::string& text, bool is_signed, long long lo, unsigned long long hi, unsigned long long* out,
-                long long* sout) {
-  if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  if (is_signed) {
-    const long long v = std::strtoll(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v < lo || v > static_cast<long long>(hi)) return false;
-    *sout = v;
-    return true;
-  }
-  if (text[0] == '-') return false;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-}  // namespace
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "dravolinctl: %s\n", message.c_str());
+  Err("dravolinctl: " + message + "\n");
   return kExitUsage;
 }
 
 int Failed(const std::string& what, std::int32_t result, const std::string& meaning) {
-  std::fprintf(stderr, "dravolinctl: %s answered %d: %s\n", what.c_str(), static_cast<int>(result), meaning.c_str());
+  Err("dravolinctl: " + what + " answered " + std::to_string(result) + ": " + meaning + "\n");
   return kExitFailed;
 }
 
 int Unable(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "dravolinctl: %s: %s\n", what.c_str(), why.c_str());
+  Err("dravolinctl: " + what + ": " + why + "\n");
   return kExitFailed;
 }
 
-bool ParseInt32(const std::string& text, std::int32_t* out) {
-  long long v = 0;
-  unsigned long long unused = 0;
-  if (!ParseWhole(text, true, INT32_MIN, INT32_MAX, &unused, &v)) return false;
-  *out = static_cast<std::int32_t>(v);
-  return true;
-}
-
-bool ParseUint32(const std::string& text, std::uint32_t* out) {
-  unsigned long long v = 0;
-  long long unused = 0;
-  if (!ParseWhole(text, false, 0, UINT32_MAX, &v, &unused)) return false;
-  *out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-bool ParsePointer(const std::string& text, std::uintptr_t* out) {
-  unsigned long long v = 0;
-  long long unused = 0;
-  if (!ParseWhole(text, false, 0, UINTPTR_MAX, &v, &unused)) return false;
-  *out = static_cast<std::uintptr_t>(v);
-  return true;
-}
-
-bool NeedInt32(const std::string& text, const char* what, std::int32_t* out) {
-  if (ParseInt32(text, out)) return true;
-  Usage("'" + text + "' is not a valid " + what + " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
-  return false;
-}
-
-bool NeedUint32(const std::string& text, const char* what, std::uint32_t* out) {
-  if (ParseUint32(text, out)) return true;
-  Usage("'" + text + "' is not a valid " + what + " (0 to 4294967295, decimal or 0x-hexadecimal)");
-  return false;
-}
-
-namespace {
-
-// The text in double quotes with the quote and the backslash escaped, and
-// each byte that `plain` refuses written with `escape` ("\\u%04x" or "\\x%02x").
-template <typename Plain>
-std::string Quoted(const std::string& text, Plain plain, const char* escape) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (!plain(u)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, escape, u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
-// Texts are ANSI bytes of an unknown code page: in JSON each byte that is
-// not printable ASCII is kept as its value, U+0000 to U+00FF; for people
-// only the control characters are escaped, so that a code page's own
-// characters still read as they are.
-std::string JsonQuoted(const std::string& text) {
-  return Quoted(
-      text, [](unsigned char u) { return u >= 0x20 && u < 0x7F; }, "\\u%04x");
-}
-
-std::string TextQuoted(const std::string& text) {
-  return Quoted(
-      text, [](unsigned char u) { return u >= 0x20 && u != 0x7F; }, "\\x%02x");
-}
-
-void FlushOrEnd() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) std::_Exit(kExitOk);
-}
-
-std::string Hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
-  return text;
-}
-
 Report::~Report() {
-  const std::string document = started_ ? out_ + "}" : "{\"format\":" DRAVOLIN_JSON_FORMAT "}";
+  const std::string document = started_ ? out_ + "}" : "{\"format\":" + std::to_string(kJsonFormat) + "}";
   if (sink_ != nullptr) {
     *sink_ = document;
     return;
   }
-  if (json_) std::printf("%s\n", document.c_str());
+  if (json_) Out(document + "\n");
   FlushOrEnd();
 }
 
@@ -141,7 +31,7 @@ void Report::Raw(const std::string& text) {
   if (json_) {
     out_ += text;
   } else {
-    std::fputs(text.c_str(), stdout);
+    Out(text);
   }
 }
 
@@ -151,7 +41,7 @@ void Report::Key(const char* key) {
   if (json_) {
     if (!started_) {
       started_ = true;
-      out_ += "{\"format\":" DRAVOLIN_JSON_FORMAT;  // every document says which shape it has
+      out_ += "{\"format\":" + std::to_string(kJsonFormat);  // every document says which shape it has
       levels_.push_back({false, false, false});
     }
     Level& level = levels_.back();

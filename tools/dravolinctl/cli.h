@@ -1,12 +1,15 @@
-// What every command of dravolinctl shares: arguments, strict number
-// parsing, the one exit-code rule, and a report that prints as text for
-// people or as JSON (--json) for scripts.
+// What every command of dravolinctl shares: the one exit-code rule, the
+// messages of its failures, and a report that prints as text for people or
+// as JSON (--json) for scripts.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "output_format.h"
+#include "terminal.h"
 
 namespace ctl {
 
@@ -15,23 +18,14 @@ constexpr int kExitOk = 0;      // the library answered success (a test: listed)
 constexpr int kExitFailed = 1;  // the library answered failure (a test: not listed)
 constexpr int kExitUsage = 2;   // the command line was wrong; nothing was called
 
-using Args = std::vector<std::string>;
-
-// A usage error: says what is wrong, on stderr; answers kExitUsage.
+// A usage error: says what is wrong, on stderr; answers kExitUsage. Words
+// the operator gave are quoted into it with TextQuoted.
 int Usage(const std::string& message);
 // A failure answered by the library: the result and its meaning, on stderr.
 int Failed(const std::string& what, std::int32_t result, const std::string& meaning);
 // A failure that the tool found itself (no export answered it): in its own
 // words, on stderr; answers kExitFailed.
 int Unable(const std::string& what, const std::string& why);
-
-// Strict parsing: the whole text, in range, decimal or 0x-hexadecimal.
-bool ParseInt32(const std::string& text, std::int32_t* out);
-bool ParseUint32(const std::string& text, std::uint32_t* out);
-bool ParsePointer(const std::string& text, std::uintptr_t* out);
-// Parses or reports: on failure it prints why and the caller returns kExitUsage.
-bool NeedInt32(const std::string& text, const char* what, std::int32_t* out);
-bool NeedUint32(const std::string& text, const char* what, std::uint32_t* out);
 
 // A nested report: fields, objects and arrays. As text it is an indented
 // list of "key: value" lines; as JSON one document on stdout.
@@ -74,22 +68,5 @@ class Report {
   std::string out_;
   bool started_ = false;
 };
-
-// The version of the JSON shapes, the first field of every document and
-// event: raised when a key changes its meaning or goes.
-#define DRAVOLIN_JSON_FORMAT "1"
-
-// A text for JSON: quoted, every byte outside printable ASCII as \u00XX.
-std::string JsonQuoted(const std::string& text);
-// A text for people: in double quotes, each control character as \xNN and
-// the quote and the backslash escaped, so that whatever another process
-// wrote into a section cannot steer the terminal or break the line.
-std::string TextQuoted(const std::string& text);
-
-// Flushes standard output; when its reader is gone (a closed pipe), ends
-// the tool at once and quietly, with exit code 0, as a follower whose
-// reader has left has nothing more to do.
-void FlushOrEnd();
-std::string Hex32(std::uint32_t value);
 
 }  // namespace ctl

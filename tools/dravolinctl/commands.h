@@ -1,56 +1,77 @@
-// The commands of dravolinctl, one family per file, and the parts of the
-// shared state each family shows in `status`.
+// The commands of dravolinctl, one family per file: each form's function,
+// and the parts of the shared state each family shows in `status`.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "cli.h"
+#include "command_table.h"
 #include "dravolin/layout.h"
+#include "lists/name_lists.h"
+#include "sections/section_traits.h"
 
 namespace ctl {
 
-struct Options {
-  bool json = false;     // --json: machine-readable output
-  bool confirm = false;  // --confirm: for the destructive option 1003
-  bool repair = false;   // --repair: for check
-};
-
-struct Command {
-  const char* name;
-  const char* usage;
-  const char* help;
-  int (*run)(const Args& args, const Options& options);
-};
-
-// Every command, in the order `help` lists them.
-const std::vector<Command>& AllCommands();
-
-// The families.
-int Set(const Args& a, const Options& o);
-int Get(const Args& a, const Options& o);
-int Owner(const Args& a, const Options& o);
-int List(const Args& a, const Options& o);
-int Policy(const Args& a, const Options& o);
-int ConfigPath(const Args& a, const Options& o);
-int Qmv(const Args& a, const Options& o);
-int Log(const Args& a, const Options& o);
-int Depend(const Args& a, const Options& o);
-int Hwnd(const Args& a, const Options& o);
-int Option(const Args& a, const Options& o);
-int Manager(const Args& a, const Options& o);
-int Status(const Args& a, const Options& o);
-int Sections(const Args& a, const Options& o);
-int Check(const Args& a, const Options& o);
-int Dump(const Args& a, const Options& o);
-int CloseMap(const Args& a, const Options& o);
-int Hold(const Args& a, const Options& o);
-int WaitHeld(const Args& a, const Options& o);
-int Release(const Args& a, const Options& o);
-int Version(const Args& a, const Options& o);
-int Explain(const Args& a, const Options& o);
-int Events(const Args& a, const Options& o);
-int Diff(const Args& a, const Options& o);
+// settings.cpp
+int GetSetting(const Invocation& in);
+int SetSetting(const Invocation& in);
+int ShowOwnerNames(const Invocation& in);
+int TestOwner(const Invocation& in);
+const std::vector<std::string>& SettingNames();
+// lists.cpp
+int ShowListCommand(const Invocation& in);
+int TestList(const Invocation& in);
+int InsertList(const Invocation& in);
+int EraseList(const Invocation& in);
+std::vector<std::string> ListNames();
+// depend.cpp
+int ShowDepend(const Invocation& in);
+int AddDependCommand(const Invocation& in);
+int DelDependCommand(const Invocation& in);
+int SweepDepend(const Invocation& in);
+int CountDepend(const Invocation& in);
+int FlagDepend(const Invocation& in);
+int ShowHwnd(const Invocation& in);
+int AddHwnd(const Invocation& in);
+int DelHwnd(const Invocation& in);
+// qmv.cpp
+int ShowQmvCommand(const Invocation& in);
+int AddQmv(const Invocation& in);
+int DelQmv(const Invocation& in);
+int FlagQmv(const Invocation& in);
+int ListPolicies(const Invocation& in);
+int GetPolicy(const Invocation& in);
+int SetPolicy(const Invocation& in);
+int ShowConfigPath(const Invocation& in);
+int SetConfigPath(const Invocation& in);
+// log.cpp
+int ShowLogCommand(const Invocation& in);
+int AddLog(const Invocation& in);
+int DelLog(const Invocation& in);
+// options.cpp
+int ListOptions(const Invocation& in);
+int GetOption(const Invocation& in);
+int SetOption(const Invocation& in);
+// manager.cpp
+int Manager(const Invocation& in);
+// sections.cpp
+int Status(const Invocation& in);
+int Sections(const Invocation& in);
+int Check(const Invocation& in);
+int Dump(const Invocation& in);
+int CloseMap(const Invocation& in);
+int Hold(const Invocation& in);
+int WaitHeld(const Invocation& in);
+int Release(const Invocation& in);
+int Version(const Invocation& in);
+// explain.cpp
+int Explain(const Invocation& in);
+// events.cpp
+int Events(const Invocation& in);
+int Diff(const Invocation& in);
+// command_table.cpp
+int Help(const Invocation& in);
 
 // The parts of `status`, each also shown by its family alone.
 void ShowSettings(Report& r);
@@ -66,14 +87,13 @@ constexpr std::uint32_t kEveryEntry = 0;
 void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid = kEveryEntry);
 // A window entry's kind in words.
 const char* KindName(int32_t kind);
-// The entries of a list (except inject clipboard qmv-process qmv-document).
-int ListEntryCount(const std::string& name);
+// The entries of a list now.
+int ListEntryCount(dravolin::NameList list);
 // The manager's verdict in a few words, for the summary.
 std::string ManagerSummary();
 // Everything `status` shows, and the same as a JSON document.
 void ShowStatus(Report& r);
 std::string StatusJson();
-// The opening lines of `status`, as `systemctl status` has them.
 void ShowSummary(Report& r);
 void ShowOptions(Report& r);
 void ShowManager(Report& r);
@@ -83,8 +103,18 @@ void ShowSections(Report& r);
 // within the slot.
 void ShowNameSlot(Report& r, int slot, const NameSlot& entry);
 
-// Before a command that writes: when no other process holds the sections,
-// says that the state ends with this process and points to `hold`.
-void NoteIfStateEndsHere();
+// A write to a section. Made before this process touches the section, it
+// finds out whether another process holds it; after a write that
+// succeeded, Done() says, on stderr, that the value ends with this command
+// when none does, and names `hold` as the way to keep it.
+class SectionWrite {
+ public:
+  explicit SectionWrite(dravolin::SectionIndex section);
+  void Done() const;
+
+ private:
+  dravolin::SectionIndex section_;
+  bool others_hold_;
+};
 
 }  // namespace ctl

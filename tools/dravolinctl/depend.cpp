@@ -91,59 +91,48 @@ void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid) {
 
 namespace {
 
-constexpr const char* kDependUsage =
-    "usage: depend show | depend add|del PID KEY | depend sweep | depend count | depend flag";
-
-// The one-word forms: a look, or one of the counting exports.
-int DependQuery(const std::string& verb, const Options& o) {
-  struct Query {
-    const char* verb;
-    const char* key;
-    int32_t (*call)();
-  };
-  static const Query kQueries[] = {
-      {"sweep", "protect_flag", Q_SetProtectFlag},
-      {"count", "protect_count", Q_GetProtectCount},
-      {"flag", "protect_flag", Q_GetProtectFlag},
-  };
-  if (verb == "show") {
-    Report r(o.json);
-    ShowProtected(r);
-    return kExitOk;
-  }
-  for (const Query& q : kQueries) {
-    if (verb != q.verb) continue;
-    Report r(o.json);
-    r.Field(q.key, q.call());
-    return kExitOk;
-  }
-  return Usage(kDependUsage);
+// A count or flag of the library, as a one-field document.
+int ShowValue(const Invocation& in, const char* key, int32_t value) {
+  Report r(in.json);
+  r.Field(key, value);
+  return kExitOk;
 }
 
 }  // namespace
 
-int Depend(const Args& a, const Options& o) {
-  const char* usage = kDependUsage;
-  if (a.size() == 1) return DependQuery(a[0], o);
-  if (a.size() != 3 || (a[0] != "add" && a[0] != "del")) return Usage(usage);
-  uint32_t pid = 0;
-  int32_t key = 0;
-  if (!NeedUint32(a[1], "process id", &pid) || !NeedInt32(a[2], "key", &key)) return kExitUsage;
-  NoteIfStateEndsHere();
-  if (a[0] == "add") {
-    const int32_t result = AddDepend(pid, key);
-    if (result != DRAVOLIN_OK) return Failed("AddDepend", result, DravolinResultText(result));
-    std::printf("registered %u with key %d\n", pid, static_cast<int>(dravolin::StoredKey(key)));
-    return kExitOk;
-  }
-  // The library's own operation, which says which of the export's two
-  // meanings of 1 it was.
-  switch (dravolin::DelDepend(Lib().state(), pid, key)) {
+int ShowDepend(const Invocation& in) {
+  Report r(in.json);
+  ShowProtected(r);
+  return kExitOk;
+}
+int SweepDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_SetProtectFlag()); }
+int CountDepend(const Invocation& in) { return ShowValue(in, "protect_count", Q_GetProtectCount()); }
+int FlagDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_GetProtectFlag()); }
+
+int AddDependCommand(const Invocation& in) {
+  const uint32_t pid = in.Uint32(0);
+  const int32_t key = in.Int32(1);
+  const SectionWrite write(dravolin::kMainSection);
+  const int32_t result = AddDepend(pid, key);
+  if (result != DRAVOLIN_OK) return Failed("AddDepend", result, DravolinResultText(result));
+  Out("registered " + std::to_string(pid) + " with key " + std::to_string(dravolin::StoredKey(key)) + "\n");
+  write.Done();
+  return kExitOk;
+}
+
+// The library's own operation, which says which of the export's two
+// meanings of 1 it was.
+int DelDependCommand(const Invocation& in) {
+  const uint32_t pid = in.Uint32(0);
+  const SectionWrite write(dravolin::kMainSection);
+  switch (dravolin::DelDepend(Lib().state(), pid, in.Int32(1))) {
     case dravolin::Removal::kNotRegistered:
-      std::printf("%u is not registered (its windows were removed)\n", pid);
+      Out(std::to_string(pid) + " is not registered (its windows were removed)\n");
+      write.Done();
       return kExitOk;
     case dravolin::Removal::kStillRegistered:
-      std::printf("%u stays registered: other keys remain\n", pid);
+      Out(std::to_string(pid) + " stays registered: other keys remain\n");
+      write.Done();
       return kExitOk;
     case dravolin::Removal::kFailed:
       break;
@@ -151,28 +140,31 @@ int Depend(const Args& a, const Options& o) {
   return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
 }
 
-int Hwnd(const Args& a, const Options& o) {
-  if (a.size() == 1 && a[0] == "show") {
-    Report r(o.json);
-    ShowWindows(r);
-    return kExitOk;
-  }
-  if (a.size() != 2 || (a[0] != "add" && a[0] != "del")) return Usage("usage: hwnd show | hwnd add|del HANDLE");
-  std::uintptr_t handle = 0;
-  if (!ParsePointer(a[1], &handle)) return Usage("'" + a[1] + "' is not a window handle (decimal or 0x-hexadecimal)");
-  void* window = reinterpret_cast<void*>(handle);
-  NoteIfStateEndsHere();
-  int32_t result = 0;
-  if (a[0] == "add") {
-    result = AddDependHwnd(window);
-  } else {
-    Q_GetShareData();  // DelDependHwnd works only on a view this process holds
-    result = DelDependHwnd(window);
-  }
-  if (result == DRAVOLIN_OK)
-    return std::printf("%s %s\n", a[0] == "add" ? "recorded" : "removed", a[1].c_str()), kExitOk;
-  if (result == DRAVOLIN_WINDOW_TABLE_FULL) return Failed("AddDependHwnd", result, DravolinResultText(result));
-  return Failed("hwnd " + a[0], result, DravolinResultText(result));
+int ShowHwnd(const Invocation& in) {
+  Report r(in.json);
+  ShowWindows(r);
+  return kExitOk;
+}
+
+int AddHwnd(const Invocation& in) {
+  void* window = reinterpret_cast<void*>(in.Handle(0));
+  const SectionWrite write(dravolin::kMainSection);
+  const int32_t result = AddDependHwnd(window);
+  if (result != DRAVOLIN_OK) return Failed("AddDependHwnd", result, DravolinResultText(result));
+  Out("recorded " + Hex32(static_cast<uint32_t>(in.Handle(0))) + "\n");
+  write.Done();
+  return kExitOk;
+}
+
+int DelHwnd(const Invocation& in) {
+  void* window = reinterpret_cast<void*>(in.Handle(0));
+  const SectionWrite write(dravolin::kMainSection);
+  Q_GetShareData();  // DelDependHwnd works only on a view this process holds
+  const int32_t result = DelDependHwnd(window);
+  if (result != DRAVOLIN_OK) return Failed("DelDependHwnd", result, DravolinResultText(result));
+  Out("removed " + Hex32(static_cast<uint32_t>(in.Handle(0))) + "\n");
+  write.Done();
+  return kExitOk;
 }
 
 }  // namespace ctl

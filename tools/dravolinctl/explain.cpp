@@ -126,7 +126,7 @@ void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, st
 bool IsBareName(const std::string& subject) { return subject.find_first_of("\\/:") == std::string::npos; }
 
 // The running processes of a bare image name, each with its verdict.
-int ExplainImage(const std::string& name, const Options& o) {
+int ExplainImage(const std::string& name, bool json) {
   struct Found {
     std::uint32_t pid;
     std::string path;
@@ -148,7 +148,7 @@ int ExplainImage(const std::string& name, const Options& o) {
     return Unable("explain", TextQuoted(name) +
                                  " is a bare name and no running process has that image: give the "
                                  "executable's full path or a process id");
-  Report r(o.json);
+  Report r(json);
   r.BeginObject("explain");
   r.Field("verdict", "a bare name: each running process of that image, with its own verdict");
   r.Field("image", name);
@@ -169,33 +169,20 @@ int ExplainImage(const std::string& name, const Options& o) {
   return kExitOk;
 }
 
-// The subject and the --document name; false for any other shape.
-bool ReadExplainArgs(const Args& a, std::string* subject, std::string* document) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == "--document" && i + 1 < a.size()) {
-      *document = a[++i];
-    } else if (subject->empty()) {
-      *subject = a[i];
-    } else {
-      return false;
-    }
-  }
-  return !subject->empty();
-}
-
 }  // namespace
 
-int Explain(const Args& a, const Options& o) {
-  std::string subject, document;
-  if (!ReadExplainArgs(a, &subject, &document)) return Usage("usage: explain PID|PATH [--document NAME]");
-  std::uint32_t pid = 0;
-  const bool has_pid = ParseUint32(subject, &pid) && pid != 0;
-  if (!has_pid && IsBareName(subject)) return ExplainImage(subject, o);
+int Explain(const Invocation& in) {
+  const std::string& subject = in.Text(0);
+  const std::string document = in.TextOption("--document");
+  std::int64_t number = 0;
+  const bool has_pid = ParseNumberInRange(subject, 1, UINT32_MAX, &number);
+  const auto pid = static_cast<std::uint32_t>(number);
+  if (!has_pid && IsBareName(subject)) return ExplainImage(subject, in.json);
   std::string image = subject;
   if (has_pid) {
     std::vector<char> buffer(kLongestPath);
     if (Lib().os().processes.ProcessImagePath(pid, buffer.data(), buffer.size()) == dravolin::PathLookup::kNone)
-      return Unable("explain", "process " + subject + " cannot be opened for its executable path");
+      return Unable("explain", "process " + std::to_string(pid) + " cannot be opened for its executable path");
     image = buffer.data();
   }
   // Every rule is applied to the path as a process started there holds it.
@@ -205,7 +192,7 @@ int Explain(const Args& a, const Options& o) {
 
   const MainSegment* main = Q_GetShareData();
   const dravolin::ProtectDecision decision = dravolin::DecideProtectFlag(Lib().state(), path.c_str());
-  Report r(o.json);
+  Report r(in.json);
   r.BeginObject("explain");
   // The verdict and the rule that decided it first, then the evidence.
   r.Field("verdict", decision.flag != 0 ? "protected" : "not protected");

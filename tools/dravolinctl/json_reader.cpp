@@ -1,14 +1,18 @@
 #include "json_reader.h"
 
-#include <cctype>
-#include <cstdlib>
+#include <algorithm>
 
 namespace ctl {
 namespace {
 
-// Nesting deeper than the tool writes is refused, so that a hostile file
-// cannot exhaust the stack.
-constexpr int kMaxDepth = 32;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 class Parser {
  public:
@@ -26,13 +30,17 @@ class Parser {
     if (error_.empty()) error_ = what;
     return false;
   }
+  bool End() const { return at_ >= s_.size(); }
+  char Peek() const { return End() ? '\0' : s_[at_]; }
+  // JSON's own white space: space, tab, line feed, carriage return.
   void Space() {
-    while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+    while (!End() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) ++at_;
   }
   bool Take(char c) {
     Space();
-    if (at_ < s_.size() && s_[at_] == c) return ++at_, true;
-    return false;
+    if (Peek() != c) return false;
+    ++at_;
+    return true;
   }
   bool Word(const char* word) {
     const std::string w(word);
@@ -42,76 +50,159 @@ class Parser {
   }
 
   bool Value(JsonValue* out, int depth) {
-    if (depth > kMaxDepth) return Fail("nesting too deep");
     Space();
-    if (at_ >= s_.size()) return Fail("the end of the text");
+    if (End()) return Fail("the end of the text where a value belongs");
     const char c = s_[at_];
-    if (c == '{') return Object(out, depth);
-    if (c == '[') return Array(out, depth);
-    if (c == '"') return out->kind = JsonValue::Kind::kString, String(&out->text);
+    if (c == '{' || c == '[') {
+      if (depth >= kMaxJsonDepth) return Fail("nesting deeper than 32");
+      return c == '{' ? Object(out, depth + 1) : Array(out, depth + 1);
+    }
+    if (c == '"') {
+      out->kind = JsonValue::Kind::kString;
+      return String(&out->text);
+    }
     if (c == 't' || c == 'f') {
       out->kind = JsonValue::Kind::kBool;
       out->boolean = c == 't';
       return Word(c == 't' ? "true" : "false");
     }
-    if (c == 'n') return out->kind = JsonValue::Kind::kNull, Word("null");
+    if (c == 'n') {
+      out->kind = JsonValue::Kind::kNull;
+      return Word("null");
+    }
     return Number(out);
   }
 
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, kept as written.
   bool Number(JsonValue* out) {
-    const char* begin = s_.c_str() + at_;
-    char* end = nullptr;
-    const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin) return Fail("not a value");
-    at_ += static_cast<std::size_t>(end - begin);
+    const std::size_t begin = at_;
+    if (Peek() == '-') ++at_;
+    if (Peek() == '0') {
+      ++at_;
+      if (IsDigit(Peek())) return Fail("a number with a leading zero");
+    } else if (IsDigit(Peek())) {
+      while (IsDigit(Peek())) ++at_;
+    } else {
+      return Fail("not a value");
+    }
+    if (Peek() == '.') {
+      ++at_;
+      if (!IsDigit(Peek())) return Fail("a number without digits after its point");
+      while (IsDigit(Peek())) ++at_;
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++at_;
+      if (Peek() == '+' || Peek() == '-') ++at_;
+      if (!IsDigit(Peek())) return Fail("a number without digits in its exponent");
+      while (IsDigit(Peek())) ++at_;
+    }
     out->kind = JsonValue::Kind::kNumber;
-    out->number = v;
+    out->number = s_.substr(begin, at_ - begin);
     return true;
   }
 
-  bool String(std::string* out) {
-    if (!Take('"')) return Fail("no string");
-    while (at_ < s_.size() && s_[at_] != '"') {
-      char c = s_[at_++];
-      if (c == '\\') {
-        if (at_ >= s_.size()) return Fail("an unfinished escape");
-        const char e = s_[at_++];
-        if (e == 'u') {
-          if (at_ + 4 > s_.size()) return Fail("an unfinished escape");
-          const long code = std::strtol(s_.substr(at_, 4).c_str(), nullptr, 16);
-          if (code > 0xFF) return Fail("a character beyond one byte");
-          c = static_cast<char>(code);
-          at_ += 4;
-        } else {
-          c = e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-        }
-      }
-      out->push_back(c);
+  bool Escape(std::string* out) {
+    if (End()) return Fail("an unfinished escape");
+    const char e = s_[at_++];
+    switch (e) {
+      case '"':
+      case '\\':
+      case '/':
+        out->push_back(e);
+        return true;
+      case 'b':
+        out->push_back('\b');
+        return true;
+      case 'f':
+        out->push_back('\f');
+        return true;
+      case 'n':
+        out->push_back('\n');
+        return true;
+      case 'r':
+        out->push_back('\r');
+        return true;
+      case 't':
+        out->push_back('\t');
+        return true;
+      case 'u':
+        return Unicode(out);
+      default:
+        return Fail("an unknown escape");
     }
-    return Take('"') || Fail("an unterminated string");
+  }
+
+  bool Unicode(std::string* out) {
+    unsigned code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int d = HexDigit(Peek());
+      if (d < 0) return Fail("a \\u escape without four hexadecimal digits");
+      code = code * 16 + static_cast<unsigned>(d);
+      ++at_;
+    }
+    return Byte(code, out);
+  }
+
+  bool Byte(unsigned code, std::string* out) {
+    if (code > 0xFF) return Fail("a character beyond one byte (the texts are bytes)");
+    out->push_back(static_cast<char>(code));
+    return true;
+  }
+
+  // A UTF-8 character of two bytes (U+0080 to U+07FF); those above U+00FF,
+  // and longer ones, are beyond one byte.
+  bool Utf8(std::string* out) {
+    const auto lead = static_cast<unsigned char>(s_[at_++]);
+    const auto trail = static_cast<unsigned char>(Peek());
+    if ((trail & 0xC0) != 0x80 || lead < 0xC2 || lead > 0xF4) return Fail("a byte that is not UTF-8");
+    if (lead >= 0xE0) return Fail("a character beyond one byte (the texts are bytes)");
+    ++at_;
+    return Byte(((lead & 0x1FU) << 6) | (trail & 0x3FU), out);
+  }
+
+  bool String(std::string* out) {
+    Space();
+    if (Peek() != '"') return Fail("no string");
+    ++at_;
+    while (!End() && s_[at_] != '"') {
+      const auto c = static_cast<unsigned char>(s_[at_]);
+      if (c < 0x20) return Fail("a control character inside a string");
+      if (c == '\\') {
+        ++at_;
+        if (!Escape(out)) return false;
+      } else if (c >= 0x80) {
+        if (!Utf8(out)) return false;
+      } else {
+        out->push_back(static_cast<char>(c));
+        ++at_;
+      }
+    }
+    if (End()) return Fail("an unterminated string");
+    ++at_;
+    return true;
   }
 
   bool Array(JsonValue* out, int depth) {
     out->kind = JsonValue::Kind::kArray;
-    Take('[');
+    ++at_;
     if (Take(']')) return true;
     do {
       out->items.emplace_back();
-      if (!Value(&out->items.back(), depth + 1)) return false;
+      if (!Value(&out->items.back(), depth)) return false;
     } while (Take(','));
     return Take(']') || Fail("no ] after an array");
   }
 
   bool Object(JsonValue* out, int depth) {
     out->kind = JsonValue::Kind::kObject;
-    Take('{');
+    ++at_;
     if (Take('}')) return true;
     do {
       std::string key;
-      Space();
       if (!String(&key)) return false;
+      if (out->members.count(key) != 0) return Fail("a key given twice in one object");
       if (!Take(':')) return Fail("no : after a key");
-      if (!Value(&out->members[key], depth + 1)) return false;
+      if (!Value(&out->members[key], depth)) return false;
     } while (Take(','));
     return Take('}') || Fail("no } after an object");
   }
@@ -121,12 +212,71 @@ class Parser {
   std::string error_;
 };
 
+// The decimal digits of an integer written with an optional fraction and
+// exponent, exactly: false when a digit other than 0 lies below the point.
+bool IntegerDigits(const std::string& number, bool* negative, std::string* digits) {
+  std::size_t i = 0;
+  *negative = number[0] == '-';
+  if (*negative) ++i;
+  std::string all;
+  while (i < number.size() && IsDigit(number[i])) all += number[i++];
+  long long scale = 0;
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && IsDigit(number[i]); ++i) all += number[i], --scale;
+  }
+  if (i < number.size()) {  // the exponent
+    ++i;
+    const bool down = number[i] == '-';
+    if (number[i] == '+' || number[i] == '-') ++i;
+    long long exponent = 0;
+    for (; i < number.size(); ++i) exponent = std::min(exponent * 10 + (number[i] - '0'), 1000000LL);
+    scale += down ? -exponent : exponent;
+  }
+  for (; scale < 0; ++scale) {
+    if (all.empty()) break;
+    if (all.back() != '0') return false;
+    all.pop_back();
+  }
+  const std::size_t first = all.find_first_not_of('0');
+  *digits = first == std::string::npos ? "0" : all.substr(first);
+  if (*digits != "0") digits->append(static_cast<std::size_t>(std::min(scale, 40LL)), '0');
+  return true;
+}
+
 }  // namespace
 
 const JsonValue& JsonValue::operator[](const std::string& key) const {
   static const JsonValue kNone;
   const auto it = members.find(key);
   return it == members.end() ? kNone : it->second;
+}
+
+bool JsonValue::Integer(std::int64_t min, std::int64_t max, std::int64_t* out, std::string* why) const {
+  const std::string range = std::to_string(min) + ".." + std::to_string(max);
+  if (kind != Kind::kNumber) {
+    *why = "not a number (an integer in " + range + " belongs here)";
+    return false;
+  }
+  bool negative = false;
+  std::string digits;
+  if (!IntegerDigits(number, &negative, &digits)) {
+    *why = number + " is not an integer";
+    return false;
+  }
+  // Within 19 digits the magnitude fits an unsigned 64-bit integer; beyond
+  // them it lies outside every range an int64 holds.
+  constexpr unsigned long long kLimit = 1ULL << 63;  // |INT64_MIN|
+  const unsigned long long magnitude = digits.size() <= 19 ? std::stoull(digits) : ~0ULL;
+  std::int64_t value = 0;
+  bool fits = negative ? magnitude <= kLimit : magnitude < kLimit;
+  if (fits) value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  fits = fits && value >= min && value <= max;
+  if (!fits) {
+    *why = number + " is outside " + range;
+    return false;
+  }
+  *out = value;
+  return true;
 }
 
 bool ParseJson(const std::string& text, JsonValue* out, std::string* error) {

@@ -10,25 +10,13 @@
 namespace ctl {
 namespace {
 
-struct ListOps {
-  const char* name;
-  dravolin::NameList list;
-  int32_t (*insert)(const char*);
-  int32_t (*erase)(const char*);
-  int32_t (*test)(const char*);
-};
+using dravolin::NameList;
 
-const ListOps kLists[] = {
-    {"except", dravolin::NameList::kExcept, InsertExceptProcess, EarseExceptProcess, IsExceptProcess},
-    {"inject", dravolin::NameList::kInjectExcept, InsertInjectExceptProcess, EarseInjectExceptProcess,
-     IsInjectExceptProcess},
-    {"clipboard", dravolin::NameList::kClipboardExcept, InsertClipboardExceptProcess, EarseClipboardExceptProcess,
-     IsClipboardExceptProcess},
-    {"qmv-process", dravolin::NameList::kQmvProtectProcess, QMVInsertProtectProcess, QMVEarseProtectProcess,
-     QMVIsProtectProcess},
-    {"qmv-document", dravolin::NameList::kQmvDocumentName, QMVInsertProtectDocumentName, QMVEarseProtectDocumentName,
-     QMVIsDocumentName},
-};
+NameList ListOf(const std::string& key) {
+  for (const dravolin::NameListInfo& l : dravolin::kNameLists)
+    if (key == l.key) return l.list;
+  return NameList::kExcept;  // not reached: the dispatcher takes only the keys of the list table
+}
 
 // The slots a list's entries can stand in: below its stored count for a
 // cursor list, all of them otherwise.
@@ -36,10 +24,9 @@ int SlotsInUse(const dravolin::ListContents& v) {
   return v.next != nullptr ? dravolin::ClampedCount(*v.count, DRAVOLIN_CURSOR_POSITIONS) : DRAVOLIN_NAME_SLOTS;
 }
 
-void ShowList(Report& r, const ListOps& list) {
-  list.test("");  // attaches (or creates) the list's section, as every export does
+void ShowList(Report& r, const dravolin::NameListInfo& list) {
   const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list.list);
-  r.BeginObject(list.name);
+  r.BeginObject(list.key);
   if (v.slots == nullptr) {
     r.Flag("available", false);
     r.EndObject();
@@ -57,13 +44,18 @@ void ShowList(Report& r, const ListOps& list) {
   r.EndObject();
 }
 
-const ListOps* FindList(const std::string& name) {
-  for (const ListOps& l : kLists)
-    if (name == l.name) return &l;
-  return nullptr;
+std::string TooLong(const std::string& name) {
+  return "refused: an entry holds at most " + std::to_string(DRAVOLIN_NAME_SLOT_SIZE - 1) +
+         " characters, and this name has " + std::to_string(name.size());
 }
 
 }  // namespace
+
+std::vector<std::string> ListNames() {
+  std::vector<std::string> names;
+  for (const dravolin::NameListInfo& l : dravolin::kNameLists) names.emplace_back(l.key);
+  return names;
+}
 
 void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
   const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(entry.Text);
@@ -73,11 +65,8 @@ void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
   r.EndObject();
 }
 
-int ListEntryCount(const std::string& name) {
-  const ListOps* list = FindList(name);
-  if (list == nullptr) return 0;
-  list->test("");
-  const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list->list);
+int ListEntryCount(NameList list) {
+  const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list);
   int n = 0;
   for (int i = 0; v.slots != nullptr && i < SlotsInUse(v); ++i) n += dravolin::Load(v.slots[i].Text[0]) != '\0' ? 1 : 0;
   return n;
@@ -85,55 +74,63 @@ int ListEntryCount(const std::string& name) {
 
 void ShowLists(Report& r) {
   r.BeginObject("lists");
-  for (const ListOps& l : kLists) ShowList(r, l);
+  for (const dravolin::NameListInfo& l : dravolin::kNameLists) ShowList(r, l);
   r.EndObject();
 }
 
-int List(const Args& a, const Options& o) {
-  const char* usage = "usage: list NAME show | list NAME insert|erase|test TEXT";
-  if (a.empty()) return Usage(usage);
-  const ListOps* list = FindList(a[0]);
-  if (list == nullptr)
-    return Usage("unknown list '" + a[0] + "'; the lists are: except inject clipboard qmv-process qmv-document");
-  if (a.size() == 2 && a[1] == "show") {
-    Report r(o.json);
-    ShowList(r, *list);
-    return kExitOk;
-  }
-  if (a.size() != 3) return Usage(usage);
-  const std::string& op = a[1];
-  const char* text = a[2].c_str();
-  if (op == "test") {
-    const bool listed = list->test(text) == DRAVOLIN_LISTED;
-    Report r(o.json);
-    r.Flag("listed", listed);
-    return listed ? kExitOk : kExitFailed;
-  }
-  if (op == "insert") {
-    NoteIfStateEndsHere();
-    const bool covered = list->test(text) == DRAVOLIN_LISTED;
-    const int32_t result = list->insert(text);
-    if (result == DRAVOLIN_OK) {
-      std::printf(covered ? "already covered by an entry: nothing stored\n" : "inserted\n");
+int ShowListCommand(const Invocation& in) {
+  const NameList list = ListOf(in.Text(0));
+  Report r(in.json);
+  for (const dravolin::NameListInfo& l : dravolin::kNameLists)
+    if (l.list == list) ShowList(r, l);
+  return kExitOk;
+}
+
+int TestList(const Invocation& in) {
+  const bool listed = dravolin::IsNameListed(Lib().state(), ListOf(in.Text(0)), in.Text(1).c_str()) == DRAVOLIN_LISTED;
+  Report r(in.json);
+  r.Flag("listed", listed);
+  return listed ? kExitOk : kExitFailed;
+}
+
+// The library's own operations, which tell what they did: a name stored and
+// a name already covered are both success to the export.
+int InsertList(const Invocation& in) {
+  const NameList list = ListOf(in.Text(0));
+  const std::string& name = in.Text(1);
+  const SectionWrite write(dravolin::SectionOfList(list));
+  switch (dravolin::InsertName(Lib().state(), list, name.c_str())) {
+    case dravolin::Insertion::kStored:
+      Out("inserted " + TextQuoted(name) + "\n");
+      write.Done();
       return kExitOk;
-    }
-    if (a[2].size() >= DRAVOLIN_NAME_SLOT_SIZE)
-      return Failed("insert", result,
-                    "refused: an entry holds at most " + std::to_string(DRAVOLIN_NAME_SLOT_SIZE - 1) +
-                        " characters, and this name has " + std::to_string(a[2].size()));
-    return Failed("insert", result, DravolinResultText(result));
+    case dravolin::Insertion::kCovered:
+      Out("already covered by an entry: nothing stored\n");
+      return kExitOk;
+    case dravolin::Insertion::kFull:
+      return Failed("insert", DRAVOLIN_LIST_FULL, DravolinResultText(DRAVOLIN_LIST_FULL));
+    case dravolin::Insertion::kFailed:
+      break;
   }
-  if (op == "erase") {
-    NoteIfStateEndsHere();
-    const bool covered = list->test(text) == DRAVOLIN_LISTED;
-    const int32_t result = list->erase(text);
-    if (result != DRAVOLIN_OK) return Failed("erase", result, DravolinResultText(result));
-    std::printf(covered
-                    ? "erased the first entry that occurs in the name\n"
-                    : "nothing erased: no entry occurs in the name (an entry is erased by a name that contains it)\n");
-    return kExitOk;
+  if (name.size() >= DRAVOLIN_NAME_SLOT_SIZE) return Failed("insert", DRAVOLIN_FAILED, TooLong(name));
+  return Failed("insert", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
+}
+
+int EraseList(const Invocation& in) {
+  const NameList list = ListOf(in.Text(0));
+  const SectionWrite write(dravolin::SectionOfList(list));
+  switch (dravolin::EraseName(Lib().state(), list, in.Text(1).c_str())) {
+    case dravolin::Erasure::kErased:
+      Out("erased the first entry that occurs in the name\n");
+      write.Done();
+      return kExitOk;
+    case dravolin::Erasure::kNoMatch:
+      Out("nothing erased: no entry occurs in the name (an entry is erased by a name that contains it)\n");
+      return kExitOk;
+    case dravolin::Erasure::kFailed:
+      break;
   }
-  return Usage(usage);
+  return Failed("erase", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
 }
 
 }  // namespace ctl

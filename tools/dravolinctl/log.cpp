@@ -62,46 +62,30 @@ void ShowLog(Report& r) {
   r.EndObject();
 }
 
-namespace {
-
-bool NeedKeyOf(const Args& a, int32_t* pid, int32_t* key) {
-  return NeedInt32(a[1], "process id", pid) && NeedInt32(a[2], "key number", key);
+int ShowLogCommand(const Invocation& in) {
+  Report r(in.json);
+  ShowLog(r);
+  return kExitOk;
 }
 
-int AddRecord(const Args& a) {
-  int32_t pid = 0, key = 0;
-  if (!NeedKeyOf(a, &pid, &key)) return kExitUsage;
-  NoteIfStateEndsHere();
-  const int32_t result =
-      SetQAdminLog(pid, key, "", "", a[3].c_str(), "", a[4].c_str(), a.size() == 6 ? a[5].c_str() : "", nullptr);
+int AddLog(const Invocation& in) {
+  const SectionWrite write(dravolin::kAdminLogSection);
+  const int32_t result = SetQAdminLog(in.Int32(0), in.Int32(1), "", "", in.Text(2).c_str(), "", in.Text(3).c_str(),
+                                      in.Given(4) ? in.Text(4).c_str() : "", nullptr);
   if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
-  std::printf("record stored (dropped if all 50 records hold other keys)\n");
+  Out("record stored (dropped if all " + std::to_string(DRAVOLIN_ADMINLOG_RECORDS) + " records hold other keys)\n");
+  write.Done();
   return kExitOk;
 }
 
-int DelRecords(const Args& a) {
-  int32_t pid = 0, key = 0;
-  if (!NeedKeyOf(a, &pid, &key)) return kExitUsage;
-  NoteIfStateEndsHere();
-  const int32_t result =
-      a.size() == 5 ? DelQAdminLog(pid, key, a[3].c_str(), a[4].c_str()) : DelQAdminLog(pid, key, nullptr, nullptr);
+int DelLog(const Invocation& in) {
+  const SectionWrite write(dravolin::kAdminLogSection);
+  const int32_t result = in.Given(2) ? DelQAdminLog(in.Int32(0), in.Int32(1), in.Text(2).c_str(), in.Text(3).c_str())
+                                     : DelQAdminLog(in.Int32(0), in.Int32(1), nullptr, nullptr);
   if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, DravolinResultText(result));
-  std::printf("removed the matching records\n");
+  Out("removed the matching records\n");
+  write.Done();
   return kExitOk;
-}
-
-}  // namespace
-
-int Log(const Args& a, const Options& o) {
-  const char* usage = "usage: log [list] | log add PID KEY NAME CODE [TEXT] | log del PID KEY [NAME CODE]";
-  if (a.empty() || (a.size() == 1 && a[0] == "list")) {
-    Report r(o.json);
-    ShowLog(r);
-    return kExitOk;
-  }
-  if (a[0] == "add" && (a.size() == 5 || a.size() == 6)) return AddRecord(a);
-  if (a[0] == "del" && (a.size() == 3 || a.size() == 5)) return DelRecords(a);
-  return Usage(usage);
 }
 
 }  // namespace ctl

@@ -44,9 +44,8 @@ void ShowManager(Report& r) {
   r.EndObject();
 }
 
-int Manager(const Args& a, const Options& o) {
-  if (!a.empty()) return Usage("usage: manager");
-  Report r(o.json);
+int Manager(const Invocation& in) {
+  Report r(in.json);
   ShowManager(r);
   return kExitOk;
 }

@@ -12,7 +12,6 @@ namespace ctl {
 namespace {
 
 using dravolin::IsTextPolicy;
-bool IsPolicy(int32_t code) { return dravolin::IsPolicyCode(code); }
 
 void ShowPolicies(Report& r) {
   r.BeginObject("policies");
@@ -58,87 +57,93 @@ void ShowQmv(Report& r) {
   r.EndObject();
 }
 
-int Policy(const Args& a, const Options& o) {
-  const char* usage = "usage: policy list | policy get CODE | policy set CODE VALUE|TEXT";
-  if (a.size() == 1 && a[0] == "list") {
-    Report r(o.json);
-    ShowPolicies(r);
-    return kExitOk;
-  }
-  if (a.size() < 2) return Usage(usage);
-  int32_t code = 0;
-  if (!NeedInt32(a[1], "policy code", &code)) return kExitUsage;
-  if (!IsPolicy(code))
-    return Usage("unknown policy code " + a[1] + "; the codes are " + std::to_string(dravolin::kFirstPolicyCode) +
-                 " to " + std::to_string(dravolin::kLastPolicyCode) + " (1000 and 1002 are texts)");
-  if (a[0] == "get" && a.size() == 2) {
-    int32_t value = 0;
-    char text[dravolin::kPolicyTextCapacity] = "";
-    const int32_t result = QMVGetPolicy(code, &value, text);
-    if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, DravolinResultText(result));
-    Report r(o.json);
-    if (IsTextPolicy(code)) {
-      r.Field(a[1].c_str(), text);
-    } else {
-      r.Field(a[1].c_str(), value);
-    }
-    return kExitOk;
-  }
-  if (a[0] == "set" && a.size() == 3) {
-    int32_t value = 0;
-    if (!IsTextPolicy(code) && !NeedInt32(a[2], "policy value", &value)) return kExitUsage;
-    NoteIfStateEndsHere();
-    const int32_t result = QMVSetPolicy(code, value, a[2].c_str());
-    if (result == DRAVOLIN_OK) return std::printf("policy %d set\n", static_cast<int>(code)), kExitOk;
-    return Failed("QMVSetPolicy", result, DravolinResultText(result));
-  }
-  return Usage(usage);
+int ListPolicies(const Invocation& in) {
+  Report r(in.json);
+  ShowPolicies(r);
+  return kExitOk;
 }
 
-int ConfigPath(const Args& a, const Options& o) {
-  if (a.size() > 1) return Usage("usage: config-path [PATH]");
-  if (a.size() == 1) {
-    NoteIfStateEndsHere();
-    const int32_t result = QMVSetConfigFilePath(a[0].c_str());
-    if (result == DRAVOLIN_OK) return std::printf("config-path = %s\n", TextQuoted(a[0]).c_str()), kExitOk;
-    if (a[0].size() >= sizeof(QmvSegment::QmvConfigPath))
-      return Failed(
-          "QMVSetConfigFilePath", result,
-          "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) + " characters");
-    return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
+int GetPolicy(const Invocation& in) {
+  const int32_t code = in.Int32(0);
+  int32_t value = 0;
+  char text[dravolin::kPolicyTextCapacity] = "";
+  const int32_t result = QMVGetPolicy(code, &value, text);
+  if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, DravolinResultText(result));
+  Report r(in.json);
+  if (IsTextPolicy(code)) {
+    r.Field(in.Text(0).c_str(), text);
+  } else {
+    r.Field(in.Text(0).c_str(), value);
   }
+  return kExitOk;
+}
+
+int SetPolicy(const Invocation& in) {
+  const int32_t code = in.Int32(0);
+  std::int64_t value = 0;
+  if (!IsTextPolicy(code) && !ParseNumberInRange(in.Text(1), INT32_MIN, INT32_MAX, &value))
+    return Usage(TextQuoted(in.Text(1)) + " is not a valid value of policy " + std::to_string(code) +
+                 " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
+  const SectionWrite write(dravolin::kQmvSection);
+  const int32_t result = QMVSetPolicy(code, static_cast<int32_t>(value), in.Text(1).c_str());
+  if (result != DRAVOLIN_OK) return Failed("QMVSetPolicy", result, DravolinResultText(result));
+  Out("policy " + std::to_string(code) + " set\n");
+  write.Done();
+  return kExitOk;
+}
+
+int ShowConfigPath(const Invocation& in) {
   char path[dravolin::kConfigPathCapacity];
   const int32_t result = QMVGetConfigFilePath(path);
   if (result != DRAVOLIN_OK) return Failed("QMVGetConfigFilePath", result, DravolinResultText(result));
-  Report r(o.json);
+  Report r(in.json);
   r.Field("config_path", path);
   return kExitOk;
 }
 
-int Qmv(const Args& a, const Options& o) {
-  const char* usage = "usage: qmv show | qmv add PID | qmv del PID | qmv flag MODE";
-  if (a.size() == 1 && a[0] == "show") {
-    Report r(o.json);
-    ShowQmv(r);
+int SetConfigPath(const Invocation& in) {
+  const std::string& path = in.Text(0);
+  const SectionWrite write(dravolin::kQmvSection);
+  const int32_t result = QMVSetConfigFilePath(path.c_str());
+  if (result == DRAVOLIN_OK) {
+    Out("config-path = " + TextQuoted(path) + "\n");
+    write.Done();
     return kExitOk;
   }
-  if (a.size() != 2) return Usage(usage);
-  if (a[0] == "flag") {
-    int32_t mode = 0;
-    if (!NeedInt32(a[1], "mode", &mode)) return kExitUsage;
-    Report r(o.json);
-    r.Field("protect_flag", P_GetProtectFlag(mode));
-    return kExitOk;
-  }
-  uint32_t pid = 0;
-  if (a[0] != "add" && a[0] != "del") return Usage(usage);
-  if (!NeedUint32(a[1], "process id", &pid)) return kExitUsage;
-  NoteIfStateEndsHere();
-  const int32_t result = a[0] == "add" ? AddQMVDepend(pid) : DelQMVDepend(pid);
-  if (result != DRAVOLIN_OK)
-    return Failed(a[0] == "add" ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
-  std::printf("%s %u\n", a[0] == "add" ? "added" : "removed", pid);
+  if (path.size() >= dravolin::kConfigPathCapacity)
+    return Failed(
+        "QMVSetConfigFilePath", result,
+        "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) + " characters");
+  return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
+}
+
+int ShowQmvCommand(const Invocation& in) {
+  Report r(in.json);
+  ShowQmv(r);
   return kExitOk;
 }
+
+int FlagQmv(const Invocation& in) {
+  Report r(in.json);
+  r.Field("protect_flag", P_GetProtectFlag(in.Int32(0)));
+  return kExitOk;
+}
+
+namespace {
+
+int ChangeQmv(const Invocation& in, bool add) {
+  const uint32_t pid = in.Uint32(0);
+  const SectionWrite write(dravolin::kQmvSection);
+  const int32_t result = add ? AddQMVDepend(pid) : DelQMVDepend(pid);
+  if (result != DRAVOLIN_OK) return Failed(add ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
+  Out(std::string(add ? "added " : "removed ") + std::to_string(pid) + "\n");
+  write.Done();
+  return kExitOk;
+}
+
+}  // namespace
+
+int AddQmv(const Invocation& in) { return ChangeQmv(in, true); }
+int DelQmv(const Invocation& in) { return ChangeQmv(in, false); }
 
 }  // namespace ctl

@@ -64,11 +64,14 @@ int InspectOne(bool repair, Report& r) {
 
 }  // namespace
 
-void NoteIfStateEndsHere() {
-  if (Lib().SectionExists(dravolin::kMainSection)) return;
-  std::fprintf(stderr,
-               "dravolinctl: note: no other process holds the sections, so what this command writes ends with it; "
-               "run `dravolinctl hold` in another window to keep the state between commands\n");
+SectionWrite::SectionWrite(SectionIndex section)
+    : section_(section), others_hold_(section < dravolin::kSectionCount && Lib().SectionExists(section)) {}
+
+void SectionWrite::Done() const {
+  if (others_hold_ || section_ >= dravolin::kSectionCount) return;
+  Err(std::string("dravolinctl: note: no other process holds the ") + dravolin::kSectionTable[section_].key +
+      " section, so what this command wrote ends with it; run `dravolinctl hold` in another window to keep "
+      "it between commands\n");
 }
 
 void ShowSections(Report& r) {
@@ -104,9 +107,9 @@ void ShowSummary(Report& r) {
       windows += dravolin::Load(main->DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE ? 1 : 0;
   }
   std::string lists;
-  for (const char* name : {"except", "inject", "clipboard", "qmv-process", "qmv-document"}) {
-    const int n = ListEntryCount(name);
-    if (n > 0) lists += std::string(lists.empty() ? "" : ", ") + name + " " + std::to_string(n);
+  for (const dravolin::NameListInfo& list : dravolin::kNameLists) {
+    const int n = ListEntryCount(list.list);
+    if (n > 0) lists += std::string(lists.empty() ? "" : ", ") + list.key + " " + std::to_string(n);
   }
   const dravolin::QmvProtectDecision document = dravolin::DecideQmvProtectFlag(Lib().state(), 0);
   r.BeginObject("summary");
@@ -128,15 +131,29 @@ std::string StatusJson() {
   return json;
 }
 
-int Status(const Args& a, const Options& o) {
-  if (!a.empty()) return Usage("usage: status [--json]");
-  Report r(o.json);
+int Status(const Invocation& in) {
+  Report r(in.json);
   ShowStatus(r);
   return kExitOk;
 }
 
+namespace {
+
+// Now, in UTC, as ISO 8601.
+std::string UtcNow() {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond);
+  return text;
+}
+
+}  // namespace
+
 void ShowStatus(Report& r) {
-  ShowSummary(r);  // first, before anything attaches: which sections others hold
+  ShowSummary(r);              // first, before anything attaches: which sections others hold
+  r.Field("taken", UtcNow());  // so that a saved status says when it was taken
   r.Field("version", DRAVOLIN_VERSION_STRING);
   r.Field("library_version", Lib().DllVersion());
   ShowSections(r);
@@ -150,110 +167,99 @@ void ShowStatus(Report& r) {
   ShowLog(r);
 }
 
-int Sections(const Args& a, const Options& o) {
-  if (!a.empty()) return Usage("usage: sections [--json]");
-  Report r(o.json);
+int Sections(const Invocation& in) {
+  Report r(in.json);
   ShowSections(r);
   return kExitOk;
 }
 
-int Check(const Args& a, const Options& o) {
-  if (!a.empty()) return Usage("usage: check [--repair] [--json]");
+int Check(const Invocation& in) {
+  const bool repair = in.repair;
   AttachAll();
   int broken = 0;
   bool locked_out = false;
   {
-    Report r(o.json);
+    Report r(in.json);
     r.BeginArray("findings");
     dravolin::ForEachSection([&](auto section) {
-      const int n = InspectOne<typename decltype(section)::Layout>(o.repair, r);
+      const int n = InspectOne<typename decltype(section)::Layout>(repair, r);
       if (n < 0) locked_out = true;
       if (n > 0) broken += n;
     });
     r.EndArray();
     r.Field("broken", broken);
-    r.Flag("repaired", o.repair && !locked_out);
+    r.Flag("repaired", repair && !locked_out);
   }
   if (locked_out) return Unable("check --repair", "a writer lock is held by a hung process");
-  return broken == 0 || o.repair ? kExitOk : kExitFailed;
+  return broken == 0 || repair ? kExitOk : kExitFailed;
 }
 
-int Dump(const Args& a, const Options&) {
-  if (a.size() != 2) return Usage("usage: dump OFFSET LENGTH (raw bytes of the main section)");
-  uint32_t offset = 0;
-  uint32_t length = 0;
-  if (!NeedUint32(a[0], "offset", &offset) || !NeedUint32(a[1], "length", &length)) return kExitUsage;
-  if (offset > DRAVOLIN_MAIN_SECTION_SIZE || length > DRAVOLIN_MAIN_SECTION_SIZE - offset)
+// The one command that shows the section itself, through the raw pointer
+// that Q_GetShareData hands out; the range lies inside the section, as the
+// table's ranges and this check make sure.
+int Dump(const Invocation& in) {
+  const uint32_t offset = in.Uint32(0), length = in.Uint32(1);
+  if (length > DRAVOLIN_MAIN_SECTION_SIZE - offset)
     return Usage("the range lies outside the main section (" + std::to_string(DRAVOLIN_MAIN_SECTION_SIZE) + " bytes)");
-  // The one command that shows the section itself: through the raw
-  // pointer that Q_GetShareData hands out.
   const auto* bytes = reinterpret_cast<const uint8_t*>(Q_GetShareData());
   if (bytes == nullptr) return Unable("dump", "the main section cannot be attached");
   for (uint32_t row = 0; row < length; row += 16) {
-    std::printf("%08lx ", static_cast<unsigned long>(offset + row));
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%08lx ", static_cast<unsigned long>(offset + row));
+    std::string text = cell;
     for (uint32_t i = row; i < row + 16; ++i) {
-      if (i < length) {
-        std::printf(" %02x", bytes[offset + i]);
-      } else {
-        std::printf("   ");
-      }
+      std::snprintf(cell, sizeof cell, " %02x", bytes[offset + (i < length ? i : 0)]);
+      text += i < length ? cell : "   ";
     }
-    std::printf("  ");
+    text += "  ";
     for (uint32_t i = row; i < row + 16 && i < length; ++i) {
       const uint8_t c = bytes[offset + i];
-      std::putchar(c >= 32 && c < 127 ? c : '.');
+      text += c >= 32 && c < 127 ? static_cast<char>(c) : '.';
     }
-    std::putchar('\n');
+    Out(text + "\n");
   }
   return kExitOk;
 }
 
-int CloseMap(const Args& a, const Options&) {
-  if (!a.empty()) return Usage("usage: close-map");
+int CloseMap(const Invocation&) {
   Q_GetShareData();  // a process of its own attaches first, or there is nothing to release
   const int32_t result = CloseMemMap();
   if (result != DRAVOLIN_OK) return Failed("CloseMemMap", result, "the view could not be released");
-  std::printf("released (or kept, while protected processes are counted)\n");
+  Out("released (or kept, while protected processes are counted)\n");
   return kExitOk;
 }
 
-int Hold(const Args& a, const Options&) {
-  uint32_t seconds = 60;
-  if (a.size() > 1 || (a.size() == 1 && !NeedUint32(a[0], "number of seconds", &seconds))) return kExitUsage;
+int Hold(const Invocation& in) {
+  const uint32_t seconds = in.Given(0) ? in.Uint32(0) : 60;  // below 2^32 ms: the table's range
   const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
   const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
   AttachAll();
   // A live record of its own, to show in `log`; freed once this process ends.
   SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 1, "hold", "dravolinctl hold", "dravolinctl", "", "HOLD",
                "keeps the sections alive", nullptr);
-  std::printf(
-      "holding the four sections for %u s, so that the state outlives each command; "
-      "`dravolinctl release` ends the hold\n",
-      seconds);
-  std::fflush(stdout);
+  Out("holding the four sections for " + std::to_string(seconds) +
+      " s, so that the state outlives each command; `dravolinctl release` ends the hold\n");
+  FlushOrEnd();
   SetEvent(ready.get());
-  WaitForSingleObject(release.get(), seconds * 1000);
+  WaitForSingleObject(release.get(), seconds * 1000U);
   ResetEvent(ready.get());
   return kExitOk;
 }
 
-int WaitHeld(const Args& a, const Options&) {
-  if (!a.empty()) return Usage("usage: wait-held");
+int WaitHeld(const Invocation&) {
   const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
   if (WaitForSingleObject(ready.get(), 30000) == WAIT_OBJECT_0) return kExitOk;
   return Unable("wait-held", "no `dravolinctl hold` became ready within 30 s");
 }
 
-int Release(const Args& a, const Options&) {
-  if (!a.empty()) return Usage("usage: release");
+int Release(const Invocation&) {
   const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
   SetEvent(release.get());
   return kExitOk;
 }
 
-int Version(const Args& a, const Options& o) {
-  if (!a.empty()) return Usage("usage: --version");
-  Report r(o.json);
+int Version(const Invocation& in) {
+  Report r(in.json);
   r.Field("dravolinctl", DRAVOLIN_VERSION_STRING);
   r.Field("library", Lib().DllVersion());
   r.Field("library_path", Lib().DllPath());

@@ -32,65 +32,74 @@ const Setting kSettings[] = {
      nullptr},
 };
 
-const Setting* FindSetting(const std::string& name) {
+const Setting& SettingOf(const std::string& name) {
   for (const Setting& s : kSettings)
-    if (name == s.name) return &s;
-  Usage("unknown setting '" + name + "'; the settings are: piece default-protect domain image-path clipboard-owner");
-  return nullptr;
+    if (name == s.name) return s;
+  return kSettings[0];  // not reached: the dispatcher takes only the names of the table
+}
+
+// A setting's key in JSON: its name with underscores.
+std::string KeyOf(const char* name) {
+  std::string key = name;
+  for (char& c : key) c = c == '-' ? '_' : c;
+  return key;
 }
 
 }  // namespace
 
-int Set(const Args& a, const Options&) {
-  if (a.size() != 2) return Usage("usage: set NAME VALUE");
-  const Setting* s = FindSetting(a[0]);
-  if (s == nullptr) return kExitUsage;
-  int32_t result = 0;
-  if (s->set_int != nullptr) {
-    int32_t value = 0;
-    if (!NeedInt32(a[1], s->name, &value)) return kExitUsage;
-    NoteIfStateEndsHere();
-    result = s->set_int(value);
-    if (result == DRAVOLIN_OK) std::printf("%s = %d\n", s->name, static_cast<int>(value));
-  } else {
-    NoteIfStateEndsHere();
-    result = s->set_text(a[1].c_str());
-    if (result == DRAVOLIN_OK) std::printf("%s = %s\n", s->name, TextQuoted(a[1]).c_str());
-  }
-  if (result == DRAVOLIN_OK) return kExitOk;
-  if (s->capacity != 0 && a[1].size() >= s->capacity)
-    return Failed("set " + a[0], result,
-                  "refused: " + std::string(s->name) + " holds at most " + std::to_string(s->capacity - 1) +
-                      " characters, and this text has " + std::to_string(a[1].size()));
-  return Failed("set " + a[0], result, DravolinResultText(result));
+const std::vector<std::string>& SettingNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const Setting& s : kSettings) all.emplace_back(s.name);
+    return all;
+  }();
+  return names;
 }
 
-int Get(const Args& a, const Options& o) {
-  if (a.size() != 1) return Usage("usage: get NAME");
-  const Setting* s = FindSetting(a[0]);
-  if (s == nullptr) return kExitUsage;
-  Report r(o.json);
-  if (s->get_int != nullptr) {
-    r.Field(s->name, s->get_int());
+int SetSetting(const Invocation& in) {
+  const Setting& s = SettingOf(in.Text(0));
+  const std::string& text = in.Text(1);
+  std::int64_t value = 0;
+  if (s.set_int != nullptr && !ParseNumberInRange(text, INT32_MIN, INT32_MAX, &value))
+    return Usage(TextQuoted(text) + " is not a valid " + s.name +
+                 " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
+  const SectionWrite write(dravolin::kMainSection);
+  const int32_t result = s.set_int != nullptr ? s.set_int(static_cast<int32_t>(value)) : s.set_text(text.c_str());
+  if (result == DRAVOLIN_OK) {
+    Out(std::string(s.name) + " = " + (s.set_int != nullptr ? std::to_string(value) : TextQuoted(text)) + "\n");
+    write.Done();
+    return kExitOk;
+  }
+  if (s.capacity != 0 && text.size() >= s.capacity)
+    return Failed("set " + in.Text(0), result,
+                  "refused: " + std::string(s.name) + " holds at most " + std::to_string(s.capacity - 1) +
+                      " characters, and this text has " + std::to_string(text.size()));
+  return Failed("set " + in.Text(0), result, DravolinResultText(result));
+}
+
+int GetSetting(const Invocation& in) {
+  const Setting& s = SettingOf(in.Text(0));
+  if (s.get_int != nullptr) {
+    Report r(in.json);
+    r.Field(s.name, s.get_int());
     return kExitOk;
   }
   char text[4096];
-  const int32_t result = s->get_text(text);
-  if (result != DRAVOLIN_OK) return Failed("get " + a[0], result, DravolinResultText(result));
-  r.Field(s->name, text);
+  const int32_t result = s.get_text(text);
+  if (result != DRAVOLIN_OK) return Failed("get " + in.Text(0), result, DravolinResultText(result));
+  Report r(in.json);
+  r.Field(s.name, text);
   return kExitOk;
 }
 
 void ShowSettings(Report& r) {
   r.BeginObject("settings");
   char text[4096];
-  r.Field("piece", Q_GetPiece());
-  r.Field("default_protect", GetDefaultProtect());
   for (const Setting& s : kSettings) {
-    if (s.get_text == nullptr) continue;
-    std::string key = s.name;
-    for (char& c : key) c = c == '-' ? '_' : c;
-    if (s.get_text(text) == DRAVOLIN_OK) {
+    const std::string key = KeyOf(s.name);
+    if (s.get_int != nullptr) {
+      r.Field(key.c_str(), s.get_int());
+    } else if (s.get_text(text) == DRAVOLIN_OK) {
       r.Field(key.c_str(), text);
     } else {
       r.Null(key.c_str());
@@ -115,21 +124,19 @@ void ShowOwners(Report& r) {
   r.EndObject();
 }
 
-int Owner(const Args& a, const Options& o) {
-  if (a.size() == 1 && a[0] == "show") {
-    Report r(o.json);
-    ShowOwners(r);
-    return kExitOk;
-  }
-  if (a.size() == 2 && a[0] == "test") {
-    // The test works only on a view this process holds: attach it first.
-    if (Q_GetShareData() == nullptr) return Unable("owner test", "the main section cannot be attached");
-    const int32_t found = IsOwnerProcessMe(a[1].c_str());
-    Report r(o.json);
-    r.Flag("owner", found == DRAVOLIN_OWNER_FOUND);
-    return found == DRAVOLIN_OWNER_FOUND ? kExitOk : kExitFailed;
-  }
-  return Usage("usage: owner show | owner test TEXT");
+int ShowOwnerNames(const Invocation& in) {
+  Report r(in.json);
+  ShowOwners(r);
+  return kExitOk;
+}
+
+int TestOwner(const Invocation& in) {
+  // The test works only on a view this process holds: attach it first.
+  if (Q_GetShareData() == nullptr) return Unable("owner test", "the main section cannot be attached");
+  const int32_t found = IsOwnerProcessMe(in.Text(0).c_str());
+  Report r(in.json);
+  r.Flag("owner", found == DRAVOLIN_OWNER_FOUND);
+  return found == DRAVOLIN_OWNER_FOUND ? kExitOk : kExitFailed;
 }
 
 }  // namespace ctl
