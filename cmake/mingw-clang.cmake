@@ -27,11 +27,22 @@ set(CMAKE_RC_COMPILER ${DRAVOLIN_TRIPLE}-windres)
 # The GNU tools read and write these PE files as the checks and the SDK expect.
 set(CMAKE_OBJDUMP ${DRAVOLIN_TRIPLE}-objdump CACHE FILEPATH "")
 set(CMAKE_OBJCOPY ${DRAVOLIN_TRIPLE}-objcopy CACHE FILEPATH "")
-set(CMAKE_CXX_FLAGS_INIT "-isystem ${DRAVOLIN_GCC_DIR}/include/c++ -isystem ${DRAVOLIN_GCC_DIR}/include/c++/${DRAVOLIN_TRIPLE} -g -gcodeview")
-set(CMAKE_C_FLAGS_INIT "-g -gcodeview")
-# --pdb= writes NAME.pdb beside each binary.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${DRAVOLIN_GCC_DIR} -Wl,--pdb= -Wno-unused-command-line-argument")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${DRAVOLIN_GCC_DIR} -Wl,--pdb= -Wno-unused-command-line-argument")
+# One compile gives both debug formats: CodeView for the PDB (Visual Studio,
+# WinDbg, winedbg) and DWARF for gdb, which the SDK splits into a .debug
+# file beside each binary.
+set(DRAVOLIN_DEBUG_FLAGS "-g -gcodeview -gdwarf-4")
+# 32-bit code keeps its frame pointers: without unwind tables on i386
+# Windows, gdb walks a stack only by them (64-bit code has its .pdata).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  string(APPEND DRAVOLIN_DEBUG_FLAGS " -fno-omit-frame-pointer")
+endif()
+set(CMAKE_CXX_FLAGS_INIT "-isystem ${DRAVOLIN_GCC_DIR}/include/c++ -isystem ${DRAVOLIN_GCC_DIR}/include/c++/${DRAVOLIN_TRIPLE} ${DRAVOLIN_DEBUG_FLAGS}")
+set(CMAKE_C_FLAGS_INIT "${DRAVOLIN_DEBUG_FLAGS}")
+# --pdb= writes NAME.pdb beside each binary; /pdbaltpath:%_PDB% makes the
+# debug directory name it by its file name alone, without the build path.
+set(DRAVOLIN_LINK_FLAGS "-fuse-ld=lld -L${DRAVOLIN_GCC_DIR} -Wl,--pdb= -Wl,-Xlink=/pdbaltpath:%_PDB% -Wno-unused-command-line-argument")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${DRAVOLIN_LINK_FLAGS}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${DRAVOLIN_LINK_FLAGS}")
 set(CMAKE_C_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread")
 set(CMAKE_FIND_ROOT_PATH /usr/${DRAVOLIN_TRIPLE})

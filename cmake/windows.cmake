@@ -20,6 +20,10 @@ configure_file(cmake/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run.sh @ONLY
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run.sh)
 
 set(WIN_FLAGS -O2 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
+# The paths of this machine stay out of the binaries and their debug
+# information: the project's root is named /dravolin there (a debugger maps
+# it to a checkout: gdb's `set substitute-path /dravolin DIR`).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=/dravolin)
 set(WIN_LINK -static -static-libgcc -static-libstdc++)
 
 # A VERSIONINFO resource for one binary.

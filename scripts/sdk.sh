@@ -5,10 +5,12 @@
 # OUT (default build/sdk) receives Dravolin-VERSION-windows.zip (include/,
 # bin/x86|x64 with the DLL, dravolinctl and NorvikMng without debug sections,
 # lib/x86|x64 with both import-library formats, lib/dravolin.def,
-# lib/cmake/Dravolin, README.md, LICENSE, CHANGELOG.md) and
+# lib/cmake/Dravolin with a toolchain file for clang and lld-link, README.md,
+# LICENSE, CHANGELOG.md) and
 # Dravolin-VERSION-windows-symbols.zip (the debug information of each binary:
-# its PDB, which its debug directory names, and the DWARF of the runtime it
-# links, which its debug link names), laid out in the same folders:
+# its PDB, which its debug directory names, and its DWARF, the library's
+# own code and the runtime it links, which its debug link names), laid out
+# in the same folders:
 # unpacked into one place, each binary's symbols lie beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +36,7 @@ cp "$root"/include/dravolin/{dravolin,language,layout,names,results}.h "$build/w
    "$sdk/include/dravolin/"
 cp "$root/LICENSE" "$root/CHANGELOG.md" "$root/README.md" "$sdk/"
 cp "$root/src/exports/dravolin.def" "$sdk/lib/"
-cp "$root/cmake/sdk/DravolinConfig.cmake" "$sdk/lib/cmake/Dravolin/"
+cp "$root/cmake/sdk/DravolinConfig.cmake" "$root/cmake/clang-msvc.cmake" "$sdk/lib/cmake/Dravolin/"
 sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g" "$root/cmake/sdk/DravolinConfigVersion.cmake.in" \
   > "$sdk/lib/cmake/Dravolin/DravolinConfigVersion.cmake"
 

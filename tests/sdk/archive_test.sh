@@ -55,6 +55,10 @@ for arch in x86 x64; do
     [ "$link" = "$binary.debug" ] || { echo "bin/$arch/$binary links '$link'" >&2; exit 1; }
     "$objdump" -h "$symbols/bin/$arch/$binary.debug" | grep -q '\.debug_info' ||
       { echo "no debug information beside bin/$arch/$binary" >&2; exit 1; }
+    # No path of the build machine in what ships.
+    if strings -a "$sdk/bin/$arch/$binary" | grep -q "$root"; then
+      echo "bin/$arch/$binary names a path of the build machine" >&2; exit 1
+    fi
     # The PDB beside it is the one its debug directory names.
     pdb="$symbols/bin/$arch/${binary%.*}.pdb"
     [ -f "$pdb" ] || { echo "no PDB beside bin/$arch/$binary" >&2; exit 1; }
@@ -68,9 +72,26 @@ for arch in x86 x64; do
   done
 done
 
+# gdb finds the library's own lines through the debug link, beside it.
+for arch in x86 x64; do
+  line=$(gdb -batch -ex 'info line Q_GetPiece' "$sdk/bin/$arch/Dravolin.dll" 2>&1)
+  grep -q 'of "/dravolin/src/exports/exports.cpp"' <<<"$line" ||
+    { echo "gdb finds no line of the library in bin/$arch/Dravolin.dll: $line" >&2; exit 1; }
+done
+
 for bits in 32 64; do
   arch=$([ $bits = 32 ] && echo i686 || echo x86_64)
   dir=$([ $bits = 32 ] && echo x86 || echo x64)
+  # A consumer of Microsoft's toolchain family: clang for *-pc-windows-msvc
+  # and lld-link, with the archive's toolchain file, against Dravolin.lib.
+  msvc="$work/consumer-msvc-$bits"
+  cmake -S "$root/tests/consumer" -B "$msvc" -DCMAKE_TOOLCHAIN_FILE="$sdk/lib/cmake/Dravolin/clang-msvc.cmake" \
+        -DDRAVOLIN_MSVC_ARCH=$dir -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DDravolin_DIR="$sdk/lib/cmake/Dravolin" >/dev/null
+  cmake --build "$msvc" >/dev/null
+  grep -q "lib/$dir/Dravolin.lib" "$msvc/CMakeFiles/consumer.dir/linkLibs.rsp" ||
+    { echo "the $bits-bit MSVC-style consumer did not link Dravolin.lib" >&2; exit 1; }
+  cp "$sdk/bin/$dir/Dravolin.dll" "$msvc/"
+  "$build/win$bits/wine-run.sh" "$msvc/consumer.exe" | tr -d '\r' | grep -q "answered as documented"
   for project in consumer examples; do
     source=$([ $project = consumer ] && echo "$root/tests/consumer" || echo "$root/examples")
     out="$work/$project-$bits"
@@ -84,6 +105,6 @@ for bits in 32 64; do
   "$build/win$bits/wine-run.sh" "$work/consumer-$bits/consumer.exe" | tr -d '\r' | grep -q "answered as documented"
   "$build/win$bits/wine-run.sh" "$work/examples-$bits/protected_app.exe" | tr -d '\r' | grep -q "cleaned up, done"
   "$build/win$bits/wine-run.sh" "$work/examples-$bits/watcher.exe" | tr -d '\r' | grep -q "rule removed, done"
-  echo "$bits-bit: consumer and both examples built from the archive and ran"
+  echo "$bits-bit: consumer (GNU and MSVC-style) and both examples built from the archive and ran"
 done
 echo "sdk archive: $(basename "$sdk_zip") holds both bitnesses without debug sections"
