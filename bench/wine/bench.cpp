@@ -64,22 +64,6 @@ Figures Samples::Summary() const {
   return f;
 }
 
-void Bench::Time(const std::string& what, const char* floor_name, const MakeOperation& make, const Operation& floor,
-                 int n) {
-  const Operation op = make(ours);
-  const Operation ref = make(reference);
-  op();
-  ref();
-  floor();
-  Samples s;
-  for (int b = 0; b < kBatches; ++b) {
-    const double f = PerCall(floor, n);
-    const double o = PerCall(op, n);
-    s.Add(o, PerCall(ref, n), f);
-  }
-  Print(what, floor_name, s.Summary());
-}
-
 void Bench::Header() const {
   std::printf("%s and %s (%s), %d-bit; ratios: the median over %d batches [lowest .. highest]\n\n", ours.label(),
               reference.label(), reference.path().c_str(), static_cast<int>(sizeof(void*) * 8), kBatches);

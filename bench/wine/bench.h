@@ -105,7 +105,9 @@ class Bench {
 
   // Times make(ours) and make(reference) against floor, n calls per batch,
   // interleaved, and prints the row.
-  void Time(const std::string& what, const char* floor_name, const MakeOperation& make, const Operation& floor, int n);
+  void Time(const std::string& what, const char* floor_name, const MakeOperation& make, const Operation& floor, int n) {
+    TimeDirect(what, floor_name, make, floor, n);
+  }
   // The same for operations of a few nanoseconds: each a lambda called in
   // a loop of its own, inlined, so that nothing but the call is timed.
   template <typename Make, typename Floor>

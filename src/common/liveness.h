@@ -49,7 +49,7 @@ class GoneProcesses {
   }
 
   bool empty() const { return count_ == 0; }
-  int size() const { return count_; }
+  int Count() const { return count_; }
   bool Contains(std::uint32_t pid) const { return std::binary_search(gone_, gone_ + count_, pid); }
   // In increasing order; the names make it a range for range-for.
   const std::uint32_t* begin() const { return gone_; }         // NOLINT(readability-identifier-naming)

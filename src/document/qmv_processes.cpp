@@ -22,7 +22,7 @@ int FreeEnded(LibraryState& state, const SectionView<QmvSegment>& qmv, const Gon
   const GoneProcesses ended = found.Confirmed(state.os().processes);
   for (std::uint32_t& slot : writer->QmvPids)
     if (ended.Contains(Load(slot))) Store(slot, 0U);
-  return found.size() - ended.size();
+  return found.Count() - ended.Count();
 }
 
 // The rule on an attached view. The ids are read once each for the probe

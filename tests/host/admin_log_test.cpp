@@ -7,10 +7,8 @@
 namespace dravolin::testing {
 namespace {
 
-class AdminLogTest : public SimTest {
+class AdminLogTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  AdminLogSegment& log() { return *p.state.AttachForCaller<AdminLogSegment>(); }
   std::int32_t Set(std::int32_t pid, std::int32_t key, const char* name, const char* code,
                    const char* long_text = "long", const std::int32_t* values = nullptr) {
     return SetAdminLog(p.state, pid, key, {"short", "medium", name, "second", code, long_text}, values);

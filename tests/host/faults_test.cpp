@@ -23,12 +23,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class FaultsTest : public SimTest {
+class FaultsTest : public OneProcessTest {
  protected:
   Bytes Snapshot(const char* name, std::uint32_t size) { return Bytes(Section(name), Section(name) + size); }
   Bytes Main() { return Snapshot(DRAVOLIN_MAIN_SECTION_NAME, DRAVOLIN_MAIN_SECTION_SIZE); }
   Bytes Qmv() { return Snapshot(DRAVOLIN_QMV_SECTION_NAME, DRAVOLIN_QMV_SECTION_SIZE); }
-  Process& p = Spawn();
 };
 
 TEST_F(FaultsTest, ResetIsAllOrNothing) {
@@ -192,8 +191,8 @@ TEST_F(FaultsTest, InvariantsOfEverySectionAreFoundAndMended) {
 TEST_F(FaultsTest, AWindowEntryInUseAtTheCountIsAboveIt) {
   struct Case {
     std::int32_t count;
-    int in_use;   // the one entry in use
-    int broken;   // findings
+    int in_use;  // the one entry in use
+    int broken;  // findings
   } cases[] = {{7, 7, 1}, {8, 7, 0}, {0, 0, 1}, {1, 0, 0}, {99, 99, 1}, {100, 99, 0}};
   MainSegment& m = *p.state.AttachForCaller<MainSegment>();
   for (const Case& c : cases) {

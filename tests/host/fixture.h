@@ -44,4 +44,19 @@ class SimTest : public ::testing::Test {
   std::deque<std::unique_ptr<Process>> processes_;
 };
 
+// The shared preamble of most suites: one process, and its sections as it
+// maps them (each attached at first use).
+class OneProcessTest : public SimTest {
+ protected:
+  Process& p = Spawn();
+  template <typename Layout>
+  Layout& Mapped() {
+    return *p.state.AttachForCaller<Layout>();
+  }
+  MainSegment& main() { return Mapped<MainSegment>(); }
+  ExceptSegment& except() { return Mapped<ExceptSegment>(); }
+  QmvSegment& qmv() { return Mapped<QmvSegment>(); }
+  AdminLogSegment& log() { return Mapped<AdminLogSegment>(); }
+};
+
 }  // namespace dravolin::testing

@@ -18,7 +18,7 @@
 namespace dravolin::testing {
 namespace {
 
-class GarbageSectionsTest : public SimTest {
+class GarbageSectionsTest : public OneProcessTest {
  protected:
   void Fill(std::uint8_t byte) {
     std::memset(p.state.AttachForCaller<MainSegment>(), byte, sizeof(MainSegment));
@@ -26,7 +26,6 @@ class GarbageSectionsTest : public SimTest {
     std::memset(p.state.AttachForCaller<QmvSegment>(), byte, sizeof(QmvSegment));
     std::memset(p.state.AttachForCaller<AdminLogSegment>(), byte, sizeof(AdminLogSegment));
   }
-  Process& p = Spawn();
 };
 
 TEST_F(GarbageSectionsTest, EveryOperationStaysInsideItsFields) {

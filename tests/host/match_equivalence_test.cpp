@@ -27,6 +27,7 @@ struct CodePage {
   std::uint8_t pair_lead;  // lead byte of the full-width capitals, 0 when none
   std::uint8_t pair_first, pair_last, pair_offset;
 };
+void PrintTo(const CodePage& c, std::ostream* os) { *os << "code page " << c.number; }
 
 const CodePage kCodePages[] = {
     {1252, [](std::uint8_t) { return false; }, 0, 0, 0, 0},

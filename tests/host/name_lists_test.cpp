@@ -8,7 +8,7 @@
 namespace dravolin::testing {
 namespace {
 
-class MatchRuleTest : public SimTest {};
+class MatchRuleTest : public OneProcessTest {};
 
 TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
   struct Case {
@@ -37,8 +37,8 @@ TEST_F(MatchRuleTest, EntryIsSearchedInsideTheNameIgnoringCase) {
   };
   for (const Case& c : cases) {
     kernel.code_page = c.code_page;  // a process's code page is fixed at its start
-    Process& p = Spawn();
-    EXPECT_EQ(ListEntryMatches(p.state.ansi_case(), c.entry, c.name), c.matches)
+    Process& started = Spawn();
+    EXPECT_EQ(ListEntryMatches(started.state.ansi_case(), c.entry, c.name), c.matches)
         << "cp " << c.code_page << " entry " << ::testing::PrintToString(std::string(c.entry)) << " name "
         << ::testing::PrintToString(std::string(c.name));
   }
@@ -49,6 +49,7 @@ struct ListCase {
   NameList list;
   bool cursor;
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 const ListCase kLists[] = {
     {"Except", NameList::kExcept, true},
     {"InjectExcept", NameList::kInjectExcept, true},
@@ -57,9 +58,8 @@ const ListCase kLists[] = {
     {"QmvDocumentName", NameList::kQmvDocumentName, false},
 };
 
-class NameListTest : public SimTest, public ::testing::WithParamInterface<ListCase> {
+class NameListTest : public OneProcessTest, public ::testing::WithParamInterface<ListCase> {
  protected:
-  Process& p = Spawn();
   NameList list() const { return GetParam().list; }
   Insertion Insert(const std::string& n) { return InsertName(p.state, list(), n.c_str()); }
   Erasure Erase(const std::string& n) { return EraseName(p.state, list(), n.c_str()); }
@@ -151,23 +151,20 @@ TEST_F(MatchRuleTest, AValueThatNamesNoListIsRefusedAndTouchesNothing) {
   EXPECT_EQ(VisitSection(kQmvSection, -1, [](auto traits) { return int{decltype(traits)::kIndex}; }), kQmvSection);
 }
 
-class CursorListTest : public SimTest {
+class CursorListTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  ExceptSegment& ex() { return *p.state.AttachForCaller<ExceptSegment>(); }
-  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
 };
 
 TEST_F(CursorListTest, FirstInsertWritesSlotZeroCursorAndCount) {
   ASSERT_EQ(InsertName(p.state, NameList::kInjectExcept, "abcde"), Insertion::kStored);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ex());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&except());
   EXPECT_EQ(std::memcmp(bytes + 8, "abcde", 6), 0);
-  EXPECT_EQ(ex().InjectExcept.Next, 1);
-  EXPECT_EQ(ex().InjectExcept.Count, 1);
+  EXPECT_EQ(except().InjectExcept.Next, 1);
+  EXPECT_EQ(except().InjectExcept.Count, 1);
   ASSERT_EQ(InsertName(p.state, NameList::kClipboardExcept, "abcde"), Insertion::kStored);
   EXPECT_EQ(std::memcmp(bytes + 98316, "abcde", 6), 0);
-  EXPECT_EQ(ex().ClipboardExcept.Next, 1);
-  EXPECT_EQ(ex().ClipboardExcept.Count, 1);
+  EXPECT_EQ(except().ClipboardExcept.Next, 1);
+  EXPECT_EQ(except().ClipboardExcept.Count, 1);
 }
 
 TEST_F(CursorListTest, EraseMarksOnlyTheFirstMatchAndKeepsItsPosition) {
@@ -184,17 +181,17 @@ TEST_F(CursorListTest, EraseMarksOnlyTheFirstMatchAndKeepsItsPosition) {
 
 TEST_F(CursorListTest, EmptyInsertBlanksTheSlotAtTheCursor) {
   InsertName(p.state, NameList::kClipboardExcept, "");
-  EXPECT_EQ(ex().ClipboardExcept.Next, 1);
-  EXPECT_EQ(ex().ClipboardExcept.Count, 1);
+  EXPECT_EQ(except().ClipboardExcept.Next, 1);
+  EXPECT_EQ(except().ClipboardExcept.Count, 1);
   EXPECT_EQ(IsNameListed(p.state, NameList::kClipboardExcept, "x"), DRAVOLIN_NOT_LISTED);
 }
 
 TEST_F(CursorListTest, WrapKeepsCountAt254AndNeverTouchesTheLastSlot) {
-  std::memset(ex().InjectExcept.Names[254].Text, 'Z', 260);
+  std::memset(except().InjectExcept.Names[254].Text, 'Z', 260);
   for (int i = 0; i < 600; ++i) InsertName(p.state, NameList::kInjectExcept, ("n" + std::to_string(i) + "#").c_str());
-  EXPECT_EQ(ex().InjectExcept.Count, 254);
-  EXPECT_EQ(ex().InjectExcept.Next, 600 % 254);
-  EXPECT_EQ(ex().InjectExcept.Names[254].Text[0], 'Z');
+  EXPECT_EQ(except().InjectExcept.Count, 254);
+  EXPECT_EQ(except().InjectExcept.Next, 600 % 254);
+  EXPECT_EQ(except().InjectExcept.Names[254].Text[0], 'Z');
   EXPECT_EQ(IsNameListed(p.state, NameList::kInjectExcept, "ZZZ"), DRAVOLIN_NOT_LISTED)
       << "the last slot is never tested";
 }
@@ -205,14 +202,14 @@ TEST_F(CursorListTest, GarbageSectionsNeverMakeTheListsStepOutside) {
   const std::int32_t bad_values[] = {-1, 254, 255, 1 << 30, INT32_MIN};
   for (std::int32_t bad : bad_values) {
     std::memset(&main(), 0xA5, sizeof(MainSegment));  // no slot has a terminating zero
-    std::memset(&ex(), 0x5A, sizeof(ExceptSegment));
+    std::memset(&except(), 0x5A, sizeof(ExceptSegment));
     std::memset(p.state.AttachForCaller<QmvSegment>(), 'Q', sizeof(QmvSegment));
     main().ExceptNext = bad;
     main().ExceptCount = bad;
-    ex().InjectExcept.Next = bad;
-    ex().InjectExcept.Count = 7;
-    ex().ClipboardExcept.Next = 3;
-    ex().ClipboardExcept.Count = bad;
+    except().InjectExcept.Next = bad;
+    except().InjectExcept.Count = 7;
+    except().ClipboardExcept.Next = 3;
+    except().ClipboardExcept.Count = bad;
     for (const ListCase& l : kLists) {
       IsNameListed(p.state, l.list, "C:\\probe.exe");
       const Insertion inserted = InsertName(p.state, l.list, "inserted");

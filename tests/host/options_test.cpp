@@ -10,10 +10,8 @@
 namespace dravolin::testing {
 namespace {
 
-class OptionsTest : public SimTest {
+class OptionsTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
   void Set(std::int32_t code, std::int32_t value) { SetProtectOption(p.state, code, value); }
   std::int32_t Get(std::int32_t code) { return GetProtectOption(p.state, code); }
 };

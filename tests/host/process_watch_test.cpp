@@ -18,6 +18,7 @@ struct Table {
   // One sweep (the document flag's throttle is moved past first); its answer.
   std::int32_t (*sweep)(LibraryState&, sim::SimKernel&);
 };
+void PrintTo(const Table& t, std::ostream* os) { *os << t.name; }
 
 const Table kTables[] = {
     {"protected processes", [](LibraryState& s, std::uint32_t pid) { return AddDepend(s, pid, 1); },
@@ -32,9 +33,8 @@ const Table kTables[] = {
      }},
 };
 
-class ProcessWatchTest : public SimTest, public ::testing::WithParamInterface<Table> {
+class ProcessWatchTest : public OneProcessTest, public ::testing::WithParamInterface<Table> {
  protected:
-  Process& p = Spawn();
   const Table& table = GetParam();
   std::int32_t Sweep() { return table.sweep(p.state, kernel); }
   struct Cost {

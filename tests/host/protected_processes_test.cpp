@@ -11,10 +11,8 @@
 namespace dravolin::testing {
 namespace {
 
-class ProtectedProcessesTest : public SimTest {
+class ProtectedProcessesTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
   int SlotOf(std::uint32_t pid) {
     for (int i = 0; i < 255; ++i)
       if (main().ProtectPids[i] == pid) return i;

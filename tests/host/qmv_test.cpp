@@ -9,10 +9,8 @@
 namespace dravolin::testing {
 namespace {
 
-class QmvTest : public SimTest {
+class QmvTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  QmvSegment& qmv() { return *p.state.AttachForCaller<QmvSegment>(); }
 };
 
 TEST_F(QmvTest, FreshSettingsReadEmptyAndZero) {

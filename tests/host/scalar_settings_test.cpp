@@ -7,10 +7,8 @@
 namespace dravolin::testing {
 namespace {
 
-class ScalarSettingsTest : public SimTest {
+class ScalarSettingsTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
 };
 
 TEST_F(ScalarSettingsTest, SetPieceChangesExactlyItsFourBytes) {
@@ -31,6 +29,7 @@ struct TextField {
   std::size_t capacity;
   std::size_t offset;
 };
+void PrintTo(const TextField& f, std::ostream* os) { *os << f.name; }
 
 const TextField kTextFields[] = {
     {"ClipboardOwner", SetClipboardOwner, GetClipboardOwner, 2000, 421848},

@@ -10,10 +10,8 @@
 namespace dravolin::testing {
 namespace {
 
-class WindowTableTest : public SimTest {
+class WindowTableTest : public OneProcessTest {
  protected:
-  Process& p = Spawn();
-  MainSegment& main() { return *p.state.AttachForCaller<MainSegment>(); }
   const DependWindowEntry& entry(int i) { return main().DependWindowEntries[i]; }
   // The scan as registering runs it: DefaultProtect is 1 in a new section.
   void Scan(std::uint32_t pid) { ASSERT_EQ(AddDepend(p.state, pid, 1), DRAVOLIN_OK); }

@@ -271,7 +271,8 @@ void ValueRows(std::vector<Row>& rows) {
 
 constexpr uint32_t kFakePid = 0x40000123;
 
-void TableRows(std::vector<Row>& rows) {
+// Rows of the protected-process table and its flags.
+void ProtectedProcessRows(std::vector<Row>& rows) {
   rows.push_back({"AddDepend", [](Fixture& f) -> Outcome {
                     f.main().ProtectPids[0] = 0x40000999;
                     f.main().DependKeyRows[0][0] = 1;
@@ -327,6 +328,10 @@ void TableRows(std::vector<Row>& rows) {
                     CHECK_OR(exempt.Wait() == 0, "the except list exempts the caller: 0");
                     return {};
                   }});
+}
+
+// Rows of the dependent-window table.
+void WindowRows(std::vector<Row>& rows) {
   rows.push_back({"AddDependHwnd", [](Fixture& f) -> Outcome {
                     HWND w = NewTestWindow(false);
                     CHECK_OR(f.api.AddDependHwnd(w) == DRAVOLIN_OK, "result");
@@ -352,6 +357,10 @@ void TableRows(std::vector<Row>& rows) {
                     CHECK_OR(f.main().DependWindowEntries[0].Kind == 6, "another entry removed");
                     return {};
                   }});
+}
+
+// Rows of the document-protection processes.
+void DocumentProcessRows(std::vector<Row>& rows) {
   rows.push_back({"AddQMVDepend", [](Fixture& f) -> Outcome {
                     f.qmv().QmvPids[0] = 5;
                     CHECK_OR(f.api.AddQMVDepend(kFakePid) == DRAVOLIN_OK && f.api.AddQMVDepend(kFakePid) == DRAVOLIN_OK,
@@ -377,6 +386,10 @@ void TableRows(std::vector<Row>& rows) {
                     CHECK_OR(f.qmv().QmvPids[9] == 0, "mode 1 did not sweep");
                     return {};
                   }});
+}
+
+// Rows of the admin log.
+void AdminLogRows(std::vector<Row>& rows) {
   rows.push_back({"SetQAdminLog", [](Fixture& f) -> Outcome {
                     const int32_t values[6] = {11, 12, 13, 14, 15, 16};
                     const auto self = static_cast<int32_t>(GetCurrentProcessId());
@@ -422,6 +435,10 @@ void TableRows(std::vector<Row>& rows) {
                     CHECK_OR(f.log().AdminLogRecords[30].LogPid == 0, "the ended process's record kept");
                     return {};
                   }});
+}
+
+// Rows of the main section itself.
+void SectionRows(std::vector<Row>& rows) {
   rows.push_back({"Q_GetShareData", [](Fixture& f) -> Outcome {
                     MainSegment* view = f.api.Q_GetShareData();
                     CHECK_OR(view != nullptr && view == f.api.Q_GetShareData(), "the same pointer");
@@ -596,7 +613,11 @@ std::vector<Row> AllRows() {
   TextRows(rows);
   ListRows(rows);
   ValueRows(rows);
-  TableRows(rows);
+  ProtectedProcessRows(rows);
+  WindowRows(rows);
+  DocumentProcessRows(rows);
+  AdminLogRows(rows);
+  SectionRows(rows);
   OptionRows(rows);
   PolicyRows(rows);
   return rows;

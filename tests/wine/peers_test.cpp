@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "api.h"
-#include "platform/win32/win32_platform.h"
 #include "sections/integrity.h"
+#include "writer_locks.h"
 
 namespace wine_test {
 namespace {
@@ -146,12 +146,6 @@ TEST_F(Peers, ACreatorKilledBeforeItsStoreIsCompletedOnlyWhenItWasOfThisBuild) {
   }
 }
 
-bool AnyHeld(dravolin::win32::Sections& os, const std::vector<dravolin::win32::UniqueHandle>& locks) {
-  for (const auto& lock : locks)
-    if (os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) == dravolin::LockState::kHeld) return true;
-  return false;
-}
-
 // Writers of both builds killed inside their locks, one after another: each
 // next writer is of the other build and takes the lock over, mending what
 // the killed one left. No invariant is broken at the end.
@@ -160,11 +154,7 @@ TEST_F(Peers, WritersOfBothBuildsKilledInsideTheirLocksAreMendedByTheOther) {
   api.AttachAll();
   Views v;
   ASSERT_TRUE(v.ok());
-  std::vector<dravolin::win32::UniqueHandle> locks;
-  for (const char* name : {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_EXCEPT_WRITER_LOCK_NAME,
-                           DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME})
-    locks.emplace_back(CreateMutexA(nullptr, FALSE, name));  // kept open: a lock whose last handle dies is gone
-  dravolin::win32::Sections os;
+  WriterLocks locks;
   std::mt19937 random(20270102);
   const int kills = 24;
   int abandoned = 0;
@@ -178,18 +168,14 @@ TEST_F(Peers, WritersOfBothBuildsKilledInsideTheirLocksAreMendedByTheOther) {
     // there: inside its lock.
     Sleep(random() % 20);
     for (int looks = 0; looks < 1000000; ++looks) {
-      if (!AnyHeld(os, locks)) continue;
+      if (!locks.Any(dravolin::LockState::kHeld)) continue;
       SuspendThread(writer.thread());
-      if (AnyHeld(os, locks)) break;
+      if (locks.Any(dravolin::LockState::kHeld)) break;
       ResumeThread(writer.thread());
     }
     TerminateProcess(writer.handle(), 9);
     WaitForSingleObject(writer.handle(), 5000);
-    bool left_abandoned = false;
-    for (const auto& lock : locks)
-      left_abandoned |=
-          os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) == dravolin::LockState::kAbandoned;
-    abandoned += left_abandoned ? 1 : 0;
+    abandoned += locks.Any(dravolin::LockState::kAbandoned) ? 1 : 0;
   }
   // The last kill's leftovers, taken over by a writer of each build.
   for (const Build build : kBothBuilds) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api.h"
-#include "platform/win32/win32_platform.h"
 #include "tool_runner.h"
+#include "writer_locks.h"
 
 namespace wine_test {
 namespace {
@@ -16,18 +16,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes Snapshot(const Views& v) { return v.Snapshot(); }
-
-// The state of each writer lock, read without taking it.
-std::vector<dravolin::LockState> LockStates() {
-  dravolin::win32::Sections sections;
-  std::vector<dravolin::LockState> states;
-  for (const dravolin::SectionInfo& info : dravolin::kSectionTable) {
-    const UniqueHandle mutex(OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, info.lock_name));  // the query right
-    states.push_back(mutex ? sections.QueryMutex(reinterpret_cast<dravolin::OsHandle>(mutex.get()))
-                           : dravolin::LockState::kUnknown);
-  }
-  return states;
-}
 
 // Every command that only looks, against writer locks whose holder died
 // and a broken invariant: afterwards each lock is still abandoned and no
@@ -56,7 +44,8 @@ TEST(ToolLooks, ReadOnlyCommandsLeaveAbandonedLocksAndEveryByteAsTheyWere) {
     ASSERT_EQ(holder.Wait(), 9);
   }
   const std::vector<dravolin::LockState> abandoned(dravolin::kSectionCount, dravolin::LockState::kAbandoned);
-  ASSERT_EQ(LockStates(), abandoned);
+  WriterLocks locks;
+  ASSERT_EQ(locks.States(), abandoned);
   const Bytes before = Snapshot(v);
   const std::string self = std::to_string(GetCurrentProcessId());
   const char* const looks[] = {"status",         "status --json",    "sections",   "check",    "check --json",
@@ -65,7 +54,7 @@ TEST(ToolLooks, ReadOnlyCommandsLeaveAbandonedLocksAndEveryByteAsTheyWere) {
   for (const char* look : looks) {
     const ToolRun run = RunTool(look);
     EXPECT_NE(run.exit_code, -1) << look;
-    EXPECT_EQ(LockStates(), abandoned) << look << " took a lock over";
+    EXPECT_EQ(locks.States(), abandoned) << look << " took a lock over";
     const Bytes after = Snapshot(v);
     const auto differs = std::mismatch(before.begin(), before.end(), after.begin());
     EXPECT_TRUE(differs.first == before.end()) << look << " changed the byte at " << (differs.first - before.begin());
@@ -170,26 +159,51 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// `diff` against a saved `status --json`: exactly the known changes, in the
-// vocabulary of events; a snapshot against itself shows none; a file that
-// is not such a snapshot is refused.
-TEST(ToolDiff, ReportsTheChangesSinceASnapshot) {
+// `diff` against saved `status --json` snapshots, which the fixture removes
+// afterwards, with option 1003 reset around each case.
+class ToolDiff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    api.AttachAll();
+    api.Q_SetProtect(1003, 0);
+  }
+  void TearDown() override {
+    for (const std::string& file : files_) DeleteFileA(file.c_str());
+    api.Q_SetProtect(1003, 0);
+  }
+  std::string Save(const char* name, const std::string& text) {
+    files_.push_back(SaveText(name, text));
+    return files_.back();
+  }
+  // The picture now, as a snapshot file.
+  std::string Snapshot(const char* name) {
+    const ToolRun saved = RunTool("status --json");
+    EXPECT_EQ(saved.exit_code, 0) << saved.err;
+    return Save(name, saved.out);
+  }
+  static ToolRun Diff(const std::string& args) { return RunTool("diff " + args); }
+  static std::string Quoted(const std::string& file) { return "\"" + file + "\""; }
+
   Api api;
-  api.AttachAll();
-  api.Q_SetProtect(1003, 0);
+  const std::string self = std::to_string(GetCurrentProcessId());
+
+ private:
+  std::vector<std::string> files_;
+};
+
+// Exactly the known changes, in the vocabulary of events; a snapshot
+// against itself shows none; a file that is not such a snapshot is refused.
+TEST_F(ToolDiff, ReportsTheChangesSinceASnapshot) {
   ASSERT_EQ(api.Q_SetPiece(3), DRAVOLIN_OK);
-  const ToolRun saved = RunTool("status --json");
-  ASSERT_EQ(saved.exit_code, 0);
-  const std::string snapshot = SaveText("snapshot", saved.out);
+  const std::string snapshot = Snapshot("snapshot");
   ASSERT_EQ(api.Q_SetPiece(5), DRAVOLIN_OK);
   ASSERT_EQ(api.SetDomain("corp.example"), DRAVOLIN_OK);
   ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), 7), DRAVOLIN_OK);
   ASSERT_EQ(api.InsertExceptProcess("calc.exe"), DRAVOLIN_OK);
   ASSERT_EQ(api.QMVSetPolicy(1005, 9, nullptr), DRAVOLIN_OK);
   api.Q_SetProtect(1005, 4);
-  const ToolRun diff = RunTool("diff \"" + snapshot + "\" --json");
+  const ToolRun diff = Diff(Quoted(snapshot) + " --json");
   ASSERT_EQ(diff.exit_code, 0) << diff.err;
-  const std::string self = std::to_string(GetCurrentProcessId());
   const std::vector<std::string> expected = {
       "\"event\":\"compared\"",
       "\"event\":\"pid-registered\",\"pid\":" + self,
@@ -208,62 +222,45 @@ TEST(ToolDiff, ReportsTheChangesSinceASnapshot) {
         1)
         << e << "\n"
         << diff.out;
-  const ToolRun same = RunTool("diff \"" + snapshot + "\" \"" + snapshot + "\"");
+  const ToolRun same = Diff(Quoted(snapshot) + " " + Quoted(snapshot));
   EXPECT_EQ(same.exit_code, 0);
   EXPECT_EQ(Lines(same.out).size(), 1u) << same.out;
-  const std::string broken = SaveText("broken", std::string(100, '[') + std::string(100, ']'));
-  const ToolRun refused = RunTool("diff \"" + broken + "\"");
+  const ToolRun refused = Diff(Quoted(Save("broken", std::string(100, '[') + std::string(100, ']'))));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("nesting deeper than 32"), std::string::npos) << refused.err;
-  DeleteFileA(snapshot.c_str());
-  DeleteFileA(broken.c_str());
-  api.Q_SetProtect(1003, 0);
 }
 
 // A registered process's keys are one set: a key removed from the middle
 // of its row is one change, however `status` lists the rest.
-TEST(ToolDiff, AKeyRemovedFromTheMiddleIsTheOnlyChange) {
-  Api api;
-  api.AttachAll();
-  api.Q_SetProtect(1003, 0);
-  const std::string self = std::to_string(GetCurrentProcessId());
+TEST_F(ToolDiff, AKeyRemovedFromTheMiddleIsTheOnlyChange) {
   for (int key : {1, 2, 3}) ASSERT_EQ(api.AddDepend(GetCurrentProcessId(), key), DRAVOLIN_OK);
-  const ToolRun saved = RunTool("status --json");
-  const std::string snapshot = SaveText("keys", saved.out);
+  const std::string snapshot = Snapshot("keys");
   ASSERT_EQ(api.DelDepend(GetCurrentProcessId(), 2), DRAVOLIN_STILL_REGISTERED);
-  const ToolRun diff = RunTool("diff \"" + snapshot + "\"");
+  const ToolRun diff = Diff(Quoted(snapshot));
   ASSERT_EQ(diff.exit_code, 0) << diff.err;
   const std::vector<std::string> lines = Lines(diff.out);
   ASSERT_EQ(lines.size(), 2u) << diff.out;
   EXPECT_NE(lines[0].find("compared from="), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("since=\"20"), std::string::npos) << "the snapshot's time: " << lines[0];
   EXPECT_NE(lines[1].find("key-removed pid=" + self + " key=2"), std::string::npos) << lines[1];
-  DeleteFileA(snapshot.c_str());
-  api.Q_SetProtect(1003, 0);
 }
 
 // A registered process that ended since the snapshot is a change, before
 // any sweep frees its slot.
-TEST(ToolDiff, AProcessThatEndedSinceTheSnapshotIsAChange) {
-  Api api;
-  api.AttachAll();
-  api.Q_SetProtect(1003, 0);
+TEST_F(ToolDiff, AProcessThatEndedSinceTheSnapshotIsAChange) {
   const std::string ready = EventName("ending.ready"), end = EventName("ending.end");
   Event ready_event(ready), end_event(end);
   Child child("register 4 qmv-self signal " + ready + " wait " + end);
   ASSERT_TRUE(ready_event.WaitFor());
-  const ToolRun saved = RunTool("status --json");
-  const std::string snapshot = SaveText("ending", saved.out);
+  const std::string snapshot = Snapshot("ending");
   end_event.Set();
   ASSERT_EQ(child.Wait(), 0);
   const std::string pid = std::to_string(child.pid());
-  const ToolRun diff = RunTool("diff \"" + snapshot + "\" --json");
+  const ToolRun diff = Diff(Quoted(snapshot) + " --json");
   ASSERT_EQ(diff.exit_code, 0) << diff.err;
   EXPECT_NE(diff.out.find("\"event\":\"pid-ended\",\"pid\":" + pid), std::string::npos) << diff.out;
   EXPECT_NE(diff.out.find("\"event\":\"document-pid-ended\",\"pid\":" + pid), std::string::npos) << diff.out;
   EXPECT_EQ(diff.out.find("pid-freed"), std::string::npos) << "nothing swept: " << diff.out;
-  DeleteFileA(snapshot.c_str());
-  api.Q_SetProtect(1003, 0);
 }
 
 // UTF-8 code points of the output, or false when it is not UTF-8.

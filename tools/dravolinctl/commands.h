@@ -26,35 +26,27 @@ int InsertList(const Invocation& in);
 int EraseList(const Invocation& in);
 std::vector<std::string> ListNames();
 // depend.cpp
-int ShowDepend(const Invocation& in);
 int AddDependCommand(const Invocation& in);
 int DelDependCommand(const Invocation& in);
 int SweepDepend(const Invocation& in);
 int CountDepend(const Invocation& in);
 int FlagDepend(const Invocation& in);
-int ShowHwnd(const Invocation& in);
 int AddHwnd(const Invocation& in);
 int DelHwnd(const Invocation& in);
 // qmv.cpp
-int ShowQmvCommand(const Invocation& in);
 int AddQmv(const Invocation& in);
 int DelQmv(const Invocation& in);
 int FlagQmv(const Invocation& in);
-int ListPolicies(const Invocation& in);
 int GetPolicy(const Invocation& in);
 int SetPolicy(const Invocation& in);
 int ShowConfigPath(const Invocation& in);
 int SetConfigPath(const Invocation& in);
 // log.cpp
-int ShowLogCommand(const Invocation& in);
 int AddLog(const Invocation& in);
 int DelLog(const Invocation& in);
 // options.cpp
-int ListOptions(const Invocation& in);
 int GetOption(const Invocation& in);
 int SetOption(const Invocation& in);
-// manager.cpp
-int Manager(const Invocation& in);
 // sections.cpp
 int Status(const Invocation& in);
 int Sections(const Invocation& in);
@@ -98,6 +90,15 @@ void ShowSummary(Report& r);
 void ShowOptions(Report& r);
 void ShowManager(Report& r);
 void ShowSections(Report& r);
+void ShowPolicies(Report& r);
+
+// The command that shows one of those parts alone, as `status` shows it.
+template <void (*Show)(Report&)>
+int ShowPart(const Invocation& in) {
+  Report r(in.json);
+  Show(r);
+  return kExitOk;
+}
 
 // One name slot as an element of an array: its index and its text, read
 // within the slot.

@@ -100,11 +100,6 @@ int ShowValue(const Invocation& in, const char* key, int32_t value) {
 
 }  // namespace
 
-int ShowDepend(const Invocation& in) {
-  Report r(in.json);
-  ShowProtected(r);
-  return kExitOk;
-}
 int SweepDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_SetProtectFlag()); }
 int CountDepend(const Invocation& in) { return ShowValue(in, "protect_count", Q_GetProtectCount()); }
 int FlagDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_GetProtectFlag()); }
@@ -138,12 +133,6 @@ int DelDependCommand(const Invocation& in) {
       break;
   }
   return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
-}
-
-int ShowHwnd(const Invocation& in) {
-  Report r(in.json);
-  ShowWindows(r);
-  return kExitOk;
 }
 
 int AddHwnd(const Invocation& in) {

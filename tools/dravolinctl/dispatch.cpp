@@ -215,32 +215,50 @@ const CommandRow* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+namespace {
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == "--") return false;
+    if (w == "-h" || w == "--help") return true;
+  }
+  return false;
+}
+
+// An option that no form of the command takes is refused by name.
+bool EveryOptionTaken(const CommandRow& row, const Split& split, int* error) {
+  for (const auto& option : split.options) {
+    if (std::any_of(row.forms.begin(), row.forms.end(), [&](const Form& f) { return TakesOption(f, *option.first); }))
+      continue;
+    *error = UsageOf(row, std::string("'") + row.name + "' does not take " + option.first->name);
+    return false;
+  }
+  return true;
+}
+
+int RunCommand(const CommandRow& row, const std::vector<std::string>& rest) {
+  if (AsksForHelp(rest)) return PrintCommandHelp(row), kExitOk;
+  Split split;
+  int error = kExitUsage;
+  if (!SplitOptions(row, rest, &split, &error) || !EveryOptionTaken(row, split, &error)) return error;
+  const Form* form = ChooseForm(row, split.words, &error);
+  return form == nullptr ? error : Run(row, *form, split);
+}
+
+}  // namespace
+
 int Dispatch(const std::vector<std::string>& command_line) {
   std::vector<std::string> words = command_line;
   if (words.empty() || words[0] == "-h" || words[0] == "--help") {
-    if (words.size() > 1 && FindCommand(words[1]) != nullptr) return PrintCommandHelp(*FindCommand(words[1])), kExitOk;
-    return PrintGeneralHelp(), kExitOk;
+    const CommandRow* topic = words.size() > 1 ? FindCommand(words[1]) : nullptr;
+    return (topic != nullptr ? PrintCommandHelp(*topic) : PrintGeneralHelp()), kExitOk;
   }
   if (words[0] == "--version") words[0] = "version";
   const CommandRow* row = FindCommand(words[0]);
   if (row == nullptr)
     return Usage("unknown command " + TextQuoted(words[0]) + DidYouMean(words[0], CommandNames()) +
                  " (try `dravolinctl help`)");
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  for (const std::string& w : rest) {
-    if (w == "--") break;
-    if (w == "-h" || w == "--help") return PrintCommandHelp(*row), kExitOk;
-  }
-  Split split;
-  int error = kExitUsage;
-  if (!SplitOptions(*row, rest, &split, &error)) return error;
-  for (const auto& option : split.options)
-    if (std::none_of(row->forms.begin(), row->forms.end(),
-                     [&](const Form& f) { return TakesOption(f, *option.first); }))
-      return UsageOf(*row, std::string("'") + row->name + "' does not take " + option.first->name);
-  const Form* form = ChooseForm(*row, split.words, &error);
-  if (form == nullptr) return error;
-  return Run(*row, *form, split);
+  return RunCommand(*row, std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 }  // namespace ctl

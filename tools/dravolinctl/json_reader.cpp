@@ -212,34 +212,45 @@ class Parser {
   std::string error_;
 };
 
-// The decimal digits of an integer written with an optional fraction and
-// exponent, exactly: false when a digit other than 0 lies below the point.
-bool IntegerDigits(const std::string& number, bool* negative, std::string* digits) {
-  std::size_t i = 0;
-  *negative = number[0] == '-';
-  if (*negative) ++i;
-  std::string all;
-  while (i < number.size() && IsDigit(number[i])) all += number[i++];
+// A number as written: its sign, all its digits, and the power of ten they
+// are scaled by (the fraction's digits and the exponent together).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
   long long scale = 0;
-  if (i < number.size() && number[i] == '.') {
-    for (++i; i < number.size() && IsDigit(number[i]); ++i) all += number[i], --scale;
-  }
-  if (i < number.size()) {  // the exponent
+};
+
+Decimal ReadDecimal(const std::string& number) {
+  Decimal d;
+  std::size_t i = 0;
+  d.negative = number[0] == '-';
+  if (d.negative) ++i;
+  while (i < number.size() && IsDigit(number[i])) d.digits += number[i++];
+  if (i < number.size() && number[i] == '.')
+    for (++i; i < number.size() && IsDigit(number[i]); ++i) d.digits += number[i], --d.scale;
+  if (i < number.size()) {  // the exponent, bounded far beyond any digit count
     ++i;
     const bool down = number[i] == '-';
     if (number[i] == '+' || number[i] == '-') ++i;
     long long exponent = 0;
     for (; i < number.size(); ++i) exponent = std::min(exponent * 10 + (number[i] - '0'), 1000000LL);
-    scale += down ? -exponent : exponent;
+    d.scale += down ? -exponent : exponent;
   }
-  for (; scale < 0; ++scale) {
-    if (all.empty()) break;
-    if (all.back() != '0') return false;
-    all.pop_back();
+  return d;
+}
+
+// The decimal digits of the integer a number is, exactly: false when a
+// digit other than 0 lies below the point.
+bool IntegerDigits(const std::string& number, bool* negative, std::string* digits) {
+  Decimal d = ReadDecimal(number);
+  for (; d.scale < 0 && !d.digits.empty(); ++d.scale) {
+    if (d.digits.back() != '0') return false;
+    d.digits.pop_back();
   }
-  const std::size_t first = all.find_first_not_of('0');
-  *digits = first == std::string::npos ? "0" : all.substr(first);
-  if (*digits != "0") digits->append(static_cast<std::size_t>(std::min(scale, 40LL)), '0');
+  const std::size_t first = d.digits.find_first_not_of('0');
+  *digits = first == std::string::npos ? "0" : d.digits.substr(first);
+  if (*digits != "0") digits->append(static_cast<std::size_t>(std::min(d.scale, 40LL)), '0');
+  *negative = d.negative;
   return true;
 }
 

@@ -62,12 +62,6 @@ void ShowLog(Report& r) {
   r.EndObject();
 }
 
-int ShowLogCommand(const Invocation& in) {
-  Report r(in.json);
-  ShowLog(r);
-  return kExitOk;
-}
-
 int AddLog(const Invocation& in) {
   const SectionWrite write(dravolin::kAdminLogSection);
   const int32_t result = SetQAdminLog(in.Int32(0), in.Int32(1), "", "", in.Text(2).c_str(), "", in.Text(3).c_str(),

@@ -44,10 +44,4 @@ void ShowManager(Report& r) {
   r.EndObject();
 }
 
-int Manager(const Invocation& in) {
-  Report r(in.json);
-  ShowManager(r);
-  return kExitOk;
-}
-
 }  // namespace ctl

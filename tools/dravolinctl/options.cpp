@@ -68,12 +68,6 @@ int ReportReset() {
 
 }  // namespace
 
-int ListOptions(const Invocation& in) {
-  Report r(in.json);
-  ShowOptions(r);
-  return kExitOk;
-}
-
 int GetOption(const Invocation& in) {
   Report r(in.json);
   r.Field(in.Text(0).c_str(), Q_GetProtect(in.Int32(0)));  // the persisted option may ask the manager, and start it

@@ -9,8 +9,6 @@
 #include "library.h"
 
 namespace ctl {
-namespace {
-
 using dravolin::IsTextPolicy;
 
 void ShowPolicies(Report& r) {
@@ -29,8 +27,6 @@ void ShowPolicies(Report& r) {
   }
   r.EndObject();
 }
-
-}  // namespace
 
 void ShowQmv(Report& r) {
   r.BeginObject("document_protection");
@@ -55,12 +51,6 @@ void ShowQmv(Report& r) {
   r.EndArray();
   ShowPolicies(r);
   r.EndObject();
-}
-
-int ListPolicies(const Invocation& in) {
-  Report r(in.json);
-  ShowPolicies(r);
-  return kExitOk;
 }
 
 int GetPolicy(const Invocation& in) {
@@ -115,12 +105,6 @@ int SetConfigPath(const Invocation& in) {
         "QMVSetConfigFilePath", result,
         "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) + " characters");
   return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
-}
-
-int ShowQmvCommand(const Invocation& in) {
-  Report r(in.json);
-  ShowQmv(r);
-  return kExitOk;
 }
 
 int FlagQmv(const Invocation& in) {

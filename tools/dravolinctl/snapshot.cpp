@@ -80,49 +80,50 @@ class Reader {
 
 std::string At(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-void ReadList(Reader& in, NameSlot* slots, const JsonValue& list, const std::string& path) {
+// each(element, its path, its index) for the elements of a table's array,
+// each naming its index (`index_key`) in 0..limit-1 once; the array holds at
+// most `limit` of them.
+template <typename Each>
+void ForEachEntry(Reader& in, const JsonValue& array, const std::string& path, const char* index_key, int limit,
+                  Each each) {
   std::vector<bool> seen;
-  const auto& entries = in.Items(list["entries"], path + ".entries", DRAVOLIN_NAME_SLOTS);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string at = At(path + ".entries", i);
-    const int slot = in.Index(entries[i]["slot"], at + ".slot", DRAVOLIN_NAME_SLOTS, seen);
-    if (slot >= 0) in.Text(entries[i]["name"], at + ".name", slots[slot].Text);
+  const auto& elements = in.Items(array, path, static_cast<std::size_t>(limit));
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const std::string at = At(path, i);
+    const int index = in.Index(elements[i][index_key], at + "." + index_key, limit, seen);
+    if (index >= 0) each(elements[i], at, index);
   }
+}
+
+void ReadList(Reader& in, NameSlot* slots, const JsonValue& list, const std::string& path) {
+  ForEachEntry(
+      in, list["entries"], path + ".entries", "slot", DRAVOLIN_NAME_SLOTS,
+      [&](const JsonValue& e, const std::string& at, int slot) { in.Text(e["name"], at + ".name", slots[slot].Text); });
 }
 
 void ReadProcesses(Reader& in, MainSegment& m, std::set<std::uint32_t>& ended, const JsonValue& status) {
-  const std::string path = "protected_processes.processes";
-  std::vector<bool> seen;
-  const auto& processes = in.Items(status["protected_processes"]["processes"], path, DRAVOLIN_PID_SLOTS);
-  for (std::size_t i = 0; i < processes.size(); ++i) {
-    const JsonValue& p = processes[i];
-    const std::string at = At(path, i);
-    const int slot = in.Index(p["slot"], at + ".slot", DRAVOLIN_PID_SLOTS, seen);
-    if (slot < 0) continue;
-    m.ProtectPids[slot] = in.Uint32(p["pid"], at + ".pid");
-    if (p["alive"].kind != Kind::kNull && !in.Flag(p["alive"], at + ".alive")) ended.insert(m.ProtectPids[slot]);
-    const auto& keys = in.Items(p["keys"], at + ".keys", DRAVOLIN_KEYS_PER_PID);
-    for (std::size_t k = 0; k < keys.size(); ++k) m.DependKeyRows[slot][k] = in.Int32(keys[k], At(at + ".keys", k));
-  }
+  ForEachEntry(in, status["protected_processes"]["processes"], "protected_processes.processes", "slot",
+               DRAVOLIN_PID_SLOTS, [&](const JsonValue& p, const std::string& at, int slot) {
+                 m.ProtectPids[slot] = in.Uint32(p["pid"], at + ".pid");
+                 if (p["alive"].kind != Kind::kNull && !in.Flag(p["alive"], at + ".alive"))
+                   ended.insert(m.ProtectPids[slot]);
+                 const auto& keys = in.Items(p["keys"], at + ".keys", DRAVOLIN_KEYS_PER_PID);
+                 for (std::size_t k = 0; k < keys.size(); ++k)
+                   m.DependKeyRows[slot][k] = in.Int32(keys[k], At(at + ".keys", k));
+               });
 }
 
 void ReadWindows(Reader& in, MainSegment& m, const JsonValue& status) {
-  const std::string path = "windows.entries";
-  std::vector<bool> seen;
-  const auto& entries = in.Items(status["windows"]["entries"], path, DRAVOLIN_WINDOW_ENTRIES);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const JsonValue& e = entries[i];
-    const std::string at = At(path, i);
-    const int slot = in.Index(e["slot"], at + ".slot", DRAVOLIN_WINDOW_ENTRIES, seen);
-    if (slot < 0) continue;
-    DependWindowEntry& entry = m.DependWindowEntries[slot];
-    entry.Kind = in.Int32(e["kind"], at + ".kind");
-    entry.ProcessId = in.Uint32(e["pid"], at + ".pid");
-    std::uint32_t window = 0;
-    if (e["window"].kind != Kind::kNull && !ParseHex32(e["window"].text, &window))
-      in.Fail(at + ".window: not a handle written as 0x and eight hexadecimal digits");
-    entry.Window = window;
-  }
+  ForEachEntry(in, status["windows"]["entries"], "windows.entries", "slot", DRAVOLIN_WINDOW_ENTRIES,
+               [&](const JsonValue& e, const std::string& at, int slot) {
+                 DependWindowEntry& entry = m.DependWindowEntries[slot];
+                 entry.Kind = in.Int32(e["kind"], at + ".kind");
+                 entry.ProcessId = in.Uint32(e["pid"], at + ".pid");
+                 std::uint32_t window = 0;
+                 if (e["window"].kind != Kind::kNull && !ParseHex32(e["window"].text, &window))
+                   in.Fail(at + ".window: not a handle written as 0x and eight hexadecimal digits");
+                 entry.Window = window;
+               });
 }
 
 void ReadMain(Reader& in, Picture& p, const JsonValue& status) {
@@ -145,17 +146,13 @@ void ReadDocument(Reader& in, Picture& p, const JsonValue& status) {
   QmvSegment& q = p.Edit<QmvSegment>();
   const JsonValue& document = status["document_protection"];
   in.Text(document["config_path"], "document_protection.config_path", q.QmvConfigPath);
-  const std::string path = "document_protection.processes";
-  std::vector<bool> seen;
-  const auto& processes = in.Items(document["processes"], path, DRAVOLIN_PID_SLOTS);
-  for (std::size_t i = 0; i < processes.size(); ++i) {
-    const std::string at = At(path, i);
-    const int slot = in.Index(processes[i]["slot"], at + ".slot", DRAVOLIN_PID_SLOTS, seen);
-    if (slot < 0) continue;
-    q.QmvPids[slot] = in.Uint32(processes[i]["pid"], at + ".pid");
-    const JsonValue& alive = processes[i]["alive"];
-    if (alive.kind != Kind::kNull && !in.Flag(alive, at + ".alive")) p.ended_document.insert(q.QmvPids[slot]);
-  }
+  ForEachEntry(in, document["processes"], "document_protection.processes", "slot", DRAVOLIN_PID_SLOTS,
+               [&](const JsonValue& process, const std::string& at, int slot) {
+                 q.QmvPids[slot] = in.Uint32(process["pid"], at + ".pid");
+                 const JsonValue& alive = process["alive"];
+                 if (alive.kind != Kind::kNull && !in.Flag(alive, at + ".alive"))
+                   p.ended_document.insert(q.QmvPids[slot]);
+               });
   for (std::int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
     const std::string key = std::to_string(code);
     const JsonValue& v = document["policies"][key];
@@ -172,27 +169,22 @@ void ReadDocument(Reader& in, Picture& p, const JsonValue& status) {
 }
 
 void ReadLog(Reader& in, AdminLogSegment& log, const JsonValue& status) {
-  const std::string path = "admin_log.records";
-  std::vector<bool> seen;
-  const auto& records = in.Items(status["admin_log"]["records"], path, DRAVOLIN_ADMINLOG_RECORDS);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const JsonValue& r = records[i];
-    const std::string at = At(path, i);
-    const int index = in.Index(r["record"], at + ".record", DRAVOLIN_ADMINLOG_RECORDS, seen);
-    if (index < 0) continue;
-    AdminLogRecord& rec = log.AdminLogRecords[index];
-    rec.LogPid = in.Int32(r["pid"], at + ".pid");
-    rec.LogKeyNumber = in.Int32(r["key_number"], at + ".key_number");
-    in.Text(r["key_name"], at + ".key_name", rec.LogKeyName);
-    in.Text(r["key_code"], at + ".key_code", rec.LogKeyCode);
-    in.Text(r["short_text"], at + ".short_text", rec.LogShortText);
-    in.Text(r["medium_text"], at + ".medium_text", rec.LogMediumText);
-    in.Text(r["second_name"], at + ".second_name", rec.LogSecondName);
-    in.Text(r["long_text"], at + ".long_text", rec.LogLongText);
-    constexpr std::size_t kValues = sizeof rec.LogValues / sizeof rec.LogValues[0];
-    const auto& values = in.Items(r["values"], at + ".values", kValues);
-    for (std::size_t v = 0; v < values.size(); ++v) rec.LogValues[v] = in.Int32(values[v], At(at + ".values", v));
-  }
+  ForEachEntry(in, status["admin_log"]["records"], "admin_log.records", "record", DRAVOLIN_ADMINLOG_RECORDS,
+               [&](const JsonValue& r, const std::string& at, int index) {
+                 AdminLogRecord& rec = log.AdminLogRecords[index];
+                 rec.LogPid = in.Int32(r["pid"], at + ".pid");
+                 rec.LogKeyNumber = in.Int32(r["key_number"], at + ".key_number");
+                 in.Text(r["key_name"], at + ".key_name", rec.LogKeyName);
+                 in.Text(r["key_code"], at + ".key_code", rec.LogKeyCode);
+                 in.Text(r["short_text"], at + ".short_text", rec.LogShortText);
+                 in.Text(r["medium_text"], at + ".medium_text", rec.LogMediumText);
+                 in.Text(r["second_name"], at + ".second_name", rec.LogSecondName);
+                 in.Text(r["long_text"], at + ".long_text", rec.LogLongText);
+                 constexpr std::size_t kValues = sizeof rec.LogValues / sizeof rec.LogValues[0];
+                 const auto& values = in.Items(r["values"], at + ".values", kValues);
+                 for (std::size_t v = 0; v < values.size(); ++v)
+                   rec.LogValues[v] = in.Int32(values[v], At(at + ".values", v));
+               });
 }
 
 }  // namespace
