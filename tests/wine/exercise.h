@@ -80,8 +80,9 @@ inline std::string Write(const Exports& e, uint32_t pid, void* window) {
   return {};
 }
 
-// Checks the picture; the first difference in words, or empty.
-inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
+// The settings, texts, lists, policies and option of the picture; the first
+// difference in words, or empty.
+inline std::string VerifySettings(const Exports& e) {
   char text[4096];
   if (e.Get<int32_t()>("Q_GetPiece")() != kPiece) return "piece";
   auto text_is = [&](const char* getter, const char* expected) {
@@ -98,6 +99,12 @@ inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
   if (get_policy(1000, &value, text) != DRAVOLIN_OK || std::strcmp(text, kPolicyText) != 0) return "policy 1000";
   if (get_policy(1005, &value, text) != DRAVOLIN_OK || value != kPolicyValue) return "policy 1005";
   if (e.Get<int32_t(int32_t)>("Q_GetProtect")(1017) != kOptionValue) return "option 1017";
+  return {};
+}
+
+// pid's registration with both keys, its document protection, and the
+// window entry.
+inline std::string VerifyTables(const Exports& e, uint32_t pid, uint32_t window) {
   const MainSegment* main = e.Get<MainSegment*()>("Q_GetShareData")();
   if (main == nullptr) return "Q_GetShareData";
   bool registered = false;
@@ -107,22 +114,33 @@ inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
   }
   if (!registered) return "registration and keys";
   if (e.Get<int32_t(int32_t)>("P_GetProtectFlag")(0) != 1) return "document-protection process";
-  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
-  int32_t count = 0;
-  if (e.Get<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog")(records, &count) != DRAVOLIN_OK) return "GetQAdminLog";
-  bool logged = false;
-  for (int i = 0; i < count; ++i) {
-    const AdminLogRecord& r = *records[i];
-    logged = logged || (static_cast<uint32_t>(r.LogPid) == pid && r.LogKeyNumber == 31 &&
-                        std::strcmp(r.LogKeyName, "mixed-key") == 0 && std::strcmp(r.LogLongText, "long text") == 0 &&
-                        std::memcmp(r.LogValues, kLogValues, sizeof kLogValues) == 0);
-  }
-  if (!logged) return "admin log record";
   bool recorded = false;
   for (int i = 0; i < main->DependWindowCount && i < DRAVOLIN_WINDOW_ENTRIES; ++i)
     recorded = recorded || (main->DependWindowEntries[i].Kind == 2 && main->DependWindowEntries[i].Window == window);
   if (!recorded) return "window entry";
   return {};
+}
+
+// pid's admin log record.
+inline std::string VerifyLog(const Exports& e, uint32_t pid) {
+  AdminLogRecord* records[DRAVOLIN_ADMINLOG_RECORDS];
+  int32_t count = 0;
+  if (e.Get<int32_t(AdminLogRecord**, int32_t*)>("GetQAdminLog")(records, &count) != DRAVOLIN_OK) return "GetQAdminLog";
+  for (int i = 0; i < count; ++i) {
+    const AdminLogRecord& r = *records[i];
+    if (static_cast<uint32_t>(r.LogPid) == pid && r.LogKeyNumber == 31 && std::strcmp(r.LogKeyName, "mixed-key") == 0 &&
+        std::strcmp(r.LogLongText, "long text") == 0 && std::memcmp(r.LogValues, kLogValues, sizeof kLogValues) == 0)
+      return {};
+  }
+  return "admin log record";
+}
+
+// Checks the picture; the first difference in words, or empty.
+inline std::string Verify(const Exports& e, uint32_t pid, uint32_t window) {
+  std::string difference = VerifySettings(e);
+  if (difference.empty()) difference = VerifyTables(e, pid, window);
+  if (difference.empty()) difference = VerifyLog(e, pid);
+  return difference;
 }
 
 }  // namespace exercise
