@@ -2,7 +2,7 @@
 # Figures of the real DLL under Wine: every export against its floor and
 # against the previous release's DLL, in the same process and the same run,
 # twice (two runs show the spread).
-#   bash scripts/bench.sh [32|64] [--lists|--cached|--loads|--hosts]   (default 32, every row)
+#   bash scripts/bench.sh [32|64] [--lists|--cached|--loads|--sweeps|--hosts]   (default 32, every row)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bits=${1:-32}

@@ -3,7 +3,7 @@
 // scripts/reference.sh) and the floors built apart (BenchFloors.dll).
 //
 //   dll_bench.exe              every row
-//   dll_bench.exe --hosts | --loads | --cached | --lists   only those rows
+//   dll_bench.exe --hosts | --loads | --cached | --lists | --sweeps   only those rows
 //   dll_bench.exe --echo NAME           (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME           (internal) a live process that waits
 //   dll_bench.exe --sweep DLL NAME      (internal) sweeps through DLL until told to stop
@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     if (Is(only, "--hosts")) {
       bench::ResetState(b);
       bench::HostRows(b, idle);
+    } else if (Is(only, "--sweeps")) {
+      const bench::EchoFloor echo;
+      bench::ResetState(b);
+      bench::SweepRows(b, idle, echo.pipe());
     } else {
       AllRows(b, idle);
     }

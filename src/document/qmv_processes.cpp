@@ -28,10 +28,10 @@ int FreeEnded(LibraryState& state, const SectionView<QmvSegment>& qmv, const Gon
 // The rule on an attached view. The ids are read once each for the probe
 // and once for the count: another process may change them meanwhile.
 QmvProtectDecision Decide(LibraryState& state, const SectionView<QmvSegment>& qmv, std::int32_t mode) {
-  QmvProtectDecision d;
-  if (!qmv) return d;
-  d.attached = true;
-  if (mode == kQmvSweepMode) d.ended = state.qmv_watch.Sweep(ReadIds(qmv->QmvPids).ids);
+  if (!qmv) return {};
+  // The sweep's answer is built in place: it is a large value.
+  QmvProtectDecision d{kProtectWhenUnknown, true, 0,
+                       mode == kQmvSweepMode ? state.qmv_watch.Sweep(ReadIds(qmv->QmvPids).ids) : GoneProcesses{}};
   int counted = 0;
   for (const std::uint32_t& slot : qmv->QmvPids) {
     const std::uint32_t id = Load(slot);

@@ -45,8 +45,10 @@ int FirstEntry(LibraryState& state, NameList which, const char* name) {
   const SectionView<Layout> view(state);
   if (!view) return kNotFound;
   const auto list = ListFieldsOf(*view, which);
+  const int scanned = list.scanned();
+  if (scanned == 0) return kNotFound;  // an empty cursor list: no call into the matcher
   NameMatcher matcher(state.ansi_case(), name);
-  return matcher.FirstMatch(list.slots, list.scanned());
+  return matcher.FirstMatch(list.slots, scanned);
 }
 
 template <typename Layout>

@@ -16,6 +16,8 @@ using Flag = int32_t(int32_t);
 
 // One evaluation of P_GetProtectFlag(1) of each DLL per sample (its
 // throttle lets one through a second), against the floor timed just before.
+// The DLLs take turns at going first: the first call after the sleep meets
+// cold caches.
 Figures MeasureEvaluations(const Bench& b, const Operation& floor, int samples) {
   auto ours = b.ours.Get<Flag>("P_GetProtectFlag");
   auto reference = b.reference.Get<Flag>("P_GetProtectFlag");
@@ -23,8 +25,15 @@ Figures MeasureEvaluations(const Bench& b, const Operation& floor, int samples) 
   for (int i = 0; i < samples; ++i) {
     Sleep(1050);  // past the throttle, whatever the tick count's granularity
     const double f = PerCall(floor, 1);
-    const double o = PerCall([&] { ours(1); }, 1);
-    s.Add(o, PerCall([&] { reference(1); }, 1), f);
+    double o = 0, r = 0;
+    if (i % 2 == 0) {
+      o = PerCall([&] { ours(1); }, 1);
+      r = PerCall([&] { reference(1); }, 1);
+    } else {
+      r = PerCall([&] { reference(1); }, 1);
+      o = PerCall([&] { ours(1); }, 1);
+    }
+    s.Add(o, r, f);
   }
   return s.Summary();
 }
