@@ -105,22 +105,22 @@ bool SplitOptions(const CommandRow& row, const std::vector<std::string>& rest, S
       out->words.push_back(w);
       continue;
     }
-    const auto spec = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
-    if (spec == known.end()) {
+    const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
+    if (found == known.end()) {
       std::vector<std::string> names;
       for (const OptionSpec* o : known) names.emplace_back(o->name);
       *error = UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names));
       return false;
     }
     std::string value;
-    if ((*spec)->takes_value) {
+    if ((*found)->takes_value) {
       if (i + 1 >= rest.size()) {
-        *error = UsageOf(row, std::string((*spec)->name) + " needs a value: " + (*spec)->value.name);
+        *error = UsageOf(row, std::string((*found)->name) + " needs a value: " + (*found)->value.name);
         return false;
       }
       value = rest[++i];
     }
-    out->options.emplace_back(*spec, value);
+    out->options.emplace_back(*found, value);
   }
   return true;
 }
@@ -166,9 +166,9 @@ const Form* ChooseForm(const CommandRow& row, const std::vector<std::string>& wo
   return nullptr;
 }
 
-bool TakesOption(const Form& form, const OptionSpec& spec) {
+bool TakesOption(const Form& form, const OptionSpec& option) {
   return std::any_of(form.options.begin(), form.options.end(),
-                     [&](const OptionSpec& o) { return std::string(o.name) == spec.name; });
+                     [&](const OptionSpec& o) { return std::string(o.name) == option.name; });
 }
 
 int Run(const CommandRow& row, const Form& form, const Split& split) {
@@ -184,18 +184,19 @@ int Run(const CommandRow& row, const Form& form, const Split& split) {
     in.texts.push_back(split.words[p]);
     in.numbers.push_back(value);
   }
-  for (const auto& [spec, value] : split.options) {
-    if (!TakesOption(form, *spec)) return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + spec->name);
-    const std::string name = spec->name;
+  for (const auto& [option, value] : split.options) {
+    if (!TakesOption(form, *option))
+      return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + option->name);
+    const std::string name = option->name;
     in.json = in.json || name == "--json";
     in.repair = in.repair || name == "--repair";
     in.confirm = in.confirm || name == "--confirm";
-    if (!spec->takes_value) continue;
+    if (!option->takes_value) continue;
     std::int64_t number = 0;
     std::string problem;
-    if (!ParseWord(spec->value, value, &number, &problem)) return UsageOf(row, name + ": " + problem);
+    if (!ParseWord(option->value, value, &number, &problem)) return UsageOf(row, name + ": " + problem);
     in.options[name] = value;
-    if (spec->value.kind != WordKind::kText) in.option_values[name] = number;
+    if (option->value.kind != WordKind::kText) in.option_values[name] = number;
   }
   return form.run(in);
 }

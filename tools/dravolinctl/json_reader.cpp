@@ -26,7 +26,7 @@ class Parser {
   std::string error() const { return error_ + " at byte " + std::to_string(at_); }
 
  private:
-  bool Fail(const char* what) {
+  bool Fail(const std::string& what) {
     if (error_.empty()) error_ = what;
     return false;
   }
@@ -54,7 +54,7 @@ class Parser {
     if (End()) return Fail("the end of the text where a value belongs");
     const char c = s_[at_];
     if (c == '{' || c == '[') {
-      if (depth >= kMaxJsonDepth) return Fail("nesting deeper than 32");
+      if (depth >= kMaxJsonDepth) return Fail("nesting deeper than " + std::to_string(kMaxJsonDepth));
       return c == '{' ? Object(out, depth + 1) : Array(out, depth + 1);
     }
     if (c == '"') {

@@ -7,13 +7,17 @@
 #include "commands.h"
 #include "library.h"
 #include "manager/manager_presence.h"
+#include "manager/options.h"
 
 namespace ctl {
 
-// What option 1012 would meet, in words that agree with the files listed.
+// What the persisted option would meet, in words that agree with the files listed.
 std::string ManagerVerdict(const dravolin::ManagerFiles& m, bool pipe) {
-  if (!m.installed) return "no manager: none of its executables lies beside the library, so option 1012 sends nothing";
-  std::string v = pipe ? "serving: its pipe exists" : "present beside the library, not running: option 1012 starts it";
+  const std::string option = "option " + std::to_string(dravolin::kPersistedOption);
+  if (!m.installed)
+    return "no manager: none of its executables lies beside the library, so " + option + " sends nothing";
+  std::string v =
+      pipe ? "serving: its pipe exists" : "present beside the library, not running: " + option + " starts it";
   if (m.installed_version.empty()) v += "; no system copy to compare versions with";
   if (m.local_newer) v += "; the copy beside the library is newer, so a request starts it first";
   return v;

@@ -71,7 +71,7 @@ TEST(JsonReader, NestingOf32IsReadAnd33Refused) {
       for (int i = 0; i < depth; ++i) doc += open_close[1];
       JsonValue v;
       std::string error;
-      EXPECT_EQ(ParseJson(doc, &v, &error), depth <= kMaxJsonDepth) << open_close << " " << depth << ": " << error;
+      EXPECT_EQ(ParseJson(doc, &v, &error), depth <= 32) << open_close << " " << depth << ": " << error;
     }
   }
 }
