@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,23 @@ inline bool OtherBitnessBuilt() {
   return GetFileAttributesA((OtherBuildDirectory() + "\\dravolin_child.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// CreateProcessA, tried again when it is refused. Under Wine a start is
+// now and then refused while the machine is loaded; a refused start leaves
+// no process behind, so trying again runs nothing twice. Each refusal is
+// printed with its error, so that one that persists is seen for what it is.
+inline bool Launch(std::string command, STARTUPINFOA& si, BOOL inherit_handles, const char* directory,
+                   PROCESS_INFORMATION& pi) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, inherit_handles, 0, nullptr, directory, &si, &pi))
+      return true;
+    std::printf("start refused (error %lu, attempt %d of %d): %s\n", GetLastError(), attempt, kAttempts,
+                command.c_str());
+    if (attempt == kAttempts) return false;
+    Sleep(200);
+  }
+}
+
 enum class Bits { kSame, kOther };
 // This build, or the previous release (tests/reference/release): the same
 // child program beside that release's Dravolin.dll, which it loads by name.
@@ -85,10 +103,9 @@ class Child {
     } else if (bits == Bits::kOther) {
       exe = "\"" + OtherBuildDirectory() + "\\dravolin_child.exe\"";
     }
-    std::string command = exe + " " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    ok_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
+    ok_ = Launch(exe + " " + arguments, si, FALSE, nullptr, info_);
   }
   ~Child() {
     if (!ok_) return;
@@ -99,7 +116,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool started() const { return ok_ != FALSE; }
+  bool started() const { return ok_; }
   std::uint32_t pid() const { return info_.dwProcessId; }
   HANDLE handle() const { return info_.hProcess; }
   HANDLE thread() const { return info_.hThread; }  // its main thread
@@ -112,7 +129,7 @@ class Child {
   }
 
  private:
-  BOOL ok_ = FALSE;
+  bool ok_ = false;
   PROCESS_INFORMATION info_{};
 };
 

@@ -42,12 +42,10 @@ class Sandbox {
   const std::string& dir() const { return dir_; }
   // Runs the child from the sandbox, so that it loads the sandbox's DLL.
   int RunChild(const std::string& arguments) const {
-    std::string command = "\"" + dir_ + "\\dravolin_child.exe\" " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si, &pi))
-      return -1;
+    if (!Launch("\"" + dir_ + "\\dravolin_child.exe\" " + arguments, si, FALSE, dir_.c_str(), pi)) return -1;
     const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -58,12 +56,10 @@ class Sandbox {
   }
   // Runs <exe> from the sandbox with arguments and waits for it.
   int Run(const std::string& exe, const std::string& arguments) const {
-    std::string command = "\"" + dir_ + "\\" + exe + "\" " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si, &pi))
-      return -1;
+    if (!Launch("\"" + dir_ + "\\" + exe + "\" " + arguments, si, FALSE, dir_.c_str(), pi)) return -1;
     WaitForSingleObject(pi.hProcess, 30000);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);

@@ -15,7 +15,7 @@ namespace wine_test {
 using dravolin::win32::UniqueHandle;
 
 struct ToolRun {
-  int exit_code = -1;
+  int exit_code = -1;  // -1: not started
   std::string out;
   std::string err;
 };
@@ -63,8 +63,7 @@ inline UniqueHandle StartWithOutput(const std::string& exe, const std::string& a
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::string command = "\"" + exe + "\" " + arguments;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+  if (!Launch("\"" + exe + "\" " + arguments, si, TRUE, nullptr, pi)) return {};
   CloseHandle(pi.hThread);
   return UniqueHandle(pi.hProcess);
 }
@@ -76,7 +75,10 @@ inline ToolRun RunTool(const std::string& arguments, const std::string& exe = To
   OutputFile out("out"), err("err");
   ToolRun run;
   const UniqueHandle process = StartWithOutput(exe, arguments, out.handle(), err.handle());
-  if (!process) return run;
+  if (!process) {
+    run.err = "the tool was not started";
+    return run;
+  }
   if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
