@@ -26,7 +26,11 @@ class OutputFile {
   explicit OutputFile(const char* tag) {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
-    path_ = std::string(dir) + "dravolinctl-" + tag + "-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    // A name of its own for each file, so that no run meets the file of one
+    // before it that a child that is still ending holds open.
+    static LONG sequence = 0;
+    path_ = std::string(dir) + "dravolinctl-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(InterlockedIncrement(&sequence)) + ".txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     file_ = dravolin::win32::UniqueFile(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
