@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dravolin/layout.h"
+#include "launch.h"
 
 namespace wine_test {
 
@@ -56,23 +56,6 @@ inline std::string OtherBuildDirectory() {
 
 inline bool OtherBitnessBuilt() {
   return GetFileAttributesA((OtherBuildDirectory() + "\\dravolin_child.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// CreateProcessA, tried again when it is refused. Under Wine a start is
-// now and then refused while the machine is loaded; a refused start leaves
-// no process behind, so trying again runs nothing twice. Each refusal is
-// printed with its error, so that one that persists is seen for what it is.
-inline bool Launch(std::string command, STARTUPINFOA& si, BOOL inherit_handles, const char* directory,
-                   PROCESS_INFORMATION& pi) {
-  constexpr int kAttempts = 3;
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, inherit_handles, 0, nullptr, directory, &si, &pi))
-      return true;
-    std::printf("start refused (error %lu, attempt %d of %d): %s\n", GetLastError(), attempt, kAttempts,
-                command.c_str());
-    if (attempt == kAttempts) return false;
-    Sleep(200);
-  }
 }
 
 enum class Bits { kSame, kOther };

@@ -67,6 +67,7 @@
 #include "dravolin/results.h"
 #include "exercise.h"
 #include "guest_checks.h"
+#include "launch.h"
 #include "stress_plan.h"
 #include "test_window.h"
 
@@ -304,11 +305,10 @@ int32_t LogCount() {
 DWORD EndedProcessId() {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string command = std::string("\"") + self + "\" exit 0";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return 0;
+  if (!wine_test::Launch(std::string("\"") + self + "\" exit 0", si, FALSE, nullptr, info)) return 0;
   WaitForSingleObject(info.hProcess, 30000);
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
