@@ -41,11 +41,14 @@ class Sandbox {
   }
   const std::string& dir() const { return dir_; }
   // Runs the child from the sandbox, so that it loads the sandbox's DLL.
-  int RunChild(const std::string& arguments) const {
+  int RunChild(const std::string& arguments) const { return Run("dravolin_child.exe", arguments); }
+  // Runs <exe> from the sandbox with arguments: its exit code, or -1 when it
+  // was not started or did not end within a minute.
+  int Run(const std::string& exe, const std::string& arguments) const {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!Launch("\"" + dir_ + "\\dravolin_child.exe\" " + arguments, si, FALSE, dir_.c_str(), pi)) return -1;
+    if (!Launch("\"" + dir_ + "\\" + exe + "\" " + arguments, si, FALSE, dir_.c_str(), pi)) return -1;
     const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -53,19 +56,6 @@ class Sandbox {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return ended ? static_cast<int>(code) : -1;
-  }
-  // Runs <exe> from the sandbox with arguments and waits for it.
-  int Run(const std::string& exe, const std::string& arguments) const {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!Launch("\"" + dir_ + "\\" + exe + "\" " + arguments, si, FALSE, dir_.c_str(), pi)) return -1;
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return static_cast<int>(code);
   }
 
  private:
