@@ -5,7 +5,9 @@
 // list would cost more than the whole comparison, so each process asks it
 // once per single byte (at first use) and once per trail byte of each lead
 // byte that a text actually contains (at that lead byte's first use). The
-// tables then give the same lowering with no call and no allocation.
+// tables then give the same lowering with no call and no allocation. Bytes
+// that are no character (an unassigned pair, a lead byte alone at the end)
+// have no lower case and stay as they are.
 #pragma once
 
 #include <atomic>

@@ -41,20 +41,21 @@ class CodePageLocale final : public LocaleOs {
  public:
   explicit CodePageLocale(const CodePage& page) : page_(page) {}
   bool IsLeadByte(std::uint8_t b) override { return page_.lead(b); }
-  void LowerAnsi(char* text, std::size_t length) override {
-    for (std::size_t i = 0; i < length; ++i) {
-      auto* b = reinterpret_cast<std::uint8_t*>(text + i);
-      if (page_.lead(*b) && i + 1 < length) {
-        auto* trail = b + 1;
-        if (*b == page_.pair_lead && *trail >= page_.pair_first && *trail <= page_.pair_last)
-          *trail = static_cast<std::uint8_t>(*trail + page_.pair_offset);
-        ++i;
-        continue;
-      }
-      const bool ascii = *b >= 'A' && *b <= 'Z';
-      const bool latin1 = page_.number == 1252 && *b >= 0xC0 && *b <= 0xDE && *b != 0xD7;
-      if (ascii || latin1) *b = static_cast<std::uint8_t>(*b + 32);
+  // A pair whose trail is below 0x40 is no character here, nor is a lead
+  // byte alone: they have no lower case.
+  bool LowerCharacter(const std::uint8_t* bytes, std::size_t length, std::uint8_t* lowered) override {
+    if (length == 2) {
+      if (!page_.lead(bytes[0]) || bytes[1] < 0x40) return false;
+      const bool capital = bytes[0] == page_.pair_lead && bytes[1] >= page_.pair_first && bytes[1] <= page_.pair_last;
+      lowered[0] = bytes[0];
+      lowered[1] = static_cast<std::uint8_t>(capital ? bytes[1] + page_.pair_offset : bytes[1]);
+      return true;
     }
+    if (page_.lead(bytes[0])) return false;
+    const bool ascii = bytes[0] >= 'A' && bytes[0] <= 'Z';
+    const bool latin1 = page_.number == 1252 && bytes[0] >= 0xC0 && bytes[0] <= 0xDE && bytes[0] != 0xD7;
+    lowered[0] = static_cast<std::uint8_t>(ascii || latin1 ? bytes[0] + 32 : bytes[0]);
+    return true;
   }
 
  private:
@@ -72,10 +73,11 @@ Lowered LowerByCharacters(LocaleOs& locale, const std::uint8_t* text, std::size_
   Lowered out;
   for (std::size_t i = 0; i < length;) {
     const std::size_t unit = locale.IsLeadByte(text[i]) && i + 1 < length ? 2 : 1;
-    char chars[2] = {static_cast<char>(text[i]), unit == 2 ? static_cast<char>(text[i + 1]) : '\0'};
-    locale.LowerAnsi(chars, unit);
+    std::uint8_t chars[2] = {text[i], unit == 2 ? text[i + 1] : std::uint8_t{0}};
+    std::uint8_t lowered[2] = {chars[0], chars[1]};
+    if (!locale.LowerCharacter(chars, unit, lowered)) std::memcpy(lowered, chars, unit);
     for (std::size_t k = 0; k < unit; ++k) {
-      out.bytes.push_back(static_cast<std::uint8_t>(chars[k]));
+      out.bytes.push_back(lowered[k]);
       out.starts.push_back(k == 0);
     }
     i += unit;

@@ -61,12 +61,14 @@ class SimProcesses final : public ProcessOs {
   std::uint32_t pid_;  // this process, which owns the handles it opens
 };
 
-// Lowers ASCII capitals and, in 1252, the Latin-1 capitals; in 932 a
-// double-byte character is one unit whose bytes are never touched.
+// Lowers ASCII capitals and, in 1252, the Latin-1 capitals; in 932 the
+// full-width capitals (0x82 0x60..0x79) too. Bytes that are no character of
+// 932 (a lead byte alone, a trail outside 0x40..0x7E and 0x80..0xFC, the
+// single bytes 0x80, 0xA0 and 0xFD..0xFF) have no lower case.
 class SimLocale final : public LocaleOs {
  public:
   explicit SimLocale(SimKernel& kernel) : kernel_(kernel) {}
-  void LowerAnsi(char* text, std::size_t length) override;
+  bool LowerCharacter(const std::uint8_t* bytes, std::size_t length, std::uint8_t* lowered) override;
   bool IsLeadByte(std::uint8_t byte) override;
   int calls = 0;
 

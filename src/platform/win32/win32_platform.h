@@ -49,7 +49,7 @@ class Processes final : public ProcessOs {
 
 class Locale final : public LocaleOs {
  public:
-  void LowerAnsi(char* text, std::size_t length) override;
+  bool LowerCharacter(const std::uint8_t* bytes, std::size_t length, std::uint8_t* lowered) override;
   bool IsLeadByte(std::uint8_t byte) override;
 };
 
