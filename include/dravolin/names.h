@@ -24,9 +24,11 @@
 #define DRAVOLIN_QMV_WRITER_LOCK_NAME DRAVOLIN_QMV_SECTION_NAME DRAVOLIN_WRITER_LOCK_SUFFIX
 #define DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME DRAVOLIN_ADMINLOG_SECTION_NAME DRAVOLIN_WRITER_LOCK_SUFFIX
 
-/* Set once the main section's creator has made its initial store: a first
- * attach that finds it set uses the section at once, whatever the section's
- * DefaultProtect holds. Every process that holds the section holds it too. */
+/* Beside the main section: made unset by its creator of this build and set
+ * after its initial store; made set by a process that finds the section. A
+ * first attach that finds it set uses the section at once, whatever the
+ * section's DefaultProtect holds. Every process of this build that holds the
+ * section holds it too. */
 #define DRAVOLIN_MAIN_READY_NAME DRAVOLIN_MAIN_SECTION_NAME "#ready"
 
 /* The manager service's pipe. */

@@ -29,13 +29,14 @@ class SectionOs {
   virtual LockState QueryMutex(OsHandle mutex) = 0;
 
   // A named manual-reset event with the same security as the sections,
-  // created unset or opened as it is (*existed says which); 0 when neither
-  // is possible.
-  virtual OsHandle CreateNamedEvent(const char* name, bool* existed) = 0;
+  // created in the state asked for, at once, or opened as it is (*existed
+  // says which); 0 when neither is possible.
+  virtual OsHandle CreateNamedEvent(const char* name, bool initially_set, bool* existed) = 0;
   // Reads the event's state without waiting for it: a wait would consume
   // an auto-reset event that holds the name, so a look would change it.
   virtual bool IsEventSet(OsHandle event) = 0;
   virtual void SetEvent(OsHandle event) = 0;
+  virtual void ResetEvent(OsHandle event) = 0;
 
  protected:
   ~SectionOs() = default;

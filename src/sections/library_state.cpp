@@ -5,6 +5,7 @@
 #include "common/untrusted_fields.h"
 #include "dravolin/names.h"
 #include "dravolin/results.h"
+#include "sections/first_attach.h"
 #include "sections/integrity.h"
 
 namespace dravolin {
@@ -81,84 +82,67 @@ void* LibraryState::AttachSection(SectionIndex index) {
   return sections_[index].view.load(std::memory_order_relaxed);
 }
 
-// The main section has one initial value besides the system's zeros,
-// DefaultProtect = 1, and it is stored only where this process can tell
-// that the section is new. Peers of other builds share the section and
-// know nothing of the ready event: a value they stored must stand.
-//
-// - This process created the section: it takes the writer lock before the
-//   create, stores, then sets the ready event.
-// - The ready event was set: the store is made; use the section at once.
-// - The section exists but its ready event did not (this process created
-//   the event): a peer that knows no event made the section, and it is
-//   initialised whatever it holds. The event is set at once, so that no
-//   later process of this build waits; a DefaultProtect of 0 is waited
-//   for once, as such peers do themselves, since their creator stores
-//   under the same lock.
-// - The event existed unset: a creator of this build is between its create
-//   and its store, or died there. Wait for the lock once; whoever takes it
-//   over from a holder that died and still finds the event unset makes the
-//   store. A normal take means the creator finished, or was not of this
-//   build: nothing is stored.
-//
-// The event is opened before the section and released after it, so every
-// process of this build that holds the section holds the event too.
-// Without the event (its name taken by another object) only a created
-// section is stored to, and a DefaultProtect of 0 is waited for once.
+// The main section's first attach (first_attach.h has the rule). A process
+// that finds the section has the ready event after it, made set; one that
+// does not takes the writer lock, creates the section, then has the event,
+// made unset. Each decides from what it found what to store.
 void* LibraryState::AttachMainSection() {
   SectionOs& os = os_.sections;
-  bool ready_existed = false;
-  UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, &ready_existed));
+  FirstAttachFacts facts;
   Mapped m = OpenMapped(kMainSection);
-  FirstAttach first = m.view ? Classify(m, ready.get(), ready_existed) : FirstAttach::kCreate;
+  UniqueOsHandle ready;
   OsHandle lock = 0;
   LockWait wait = LockWait::kFailed;
-  if (first != FirstAttach::kUse) {
-    lock = WriterLockHandle(kMainSection);
-    if (lock != 0) wait = os.WaitMutex(lock, kWriterLockTimeoutMs);
+  if (m.view) {
+    ready = HaveReadyEvent(m, &facts);
+    if (WaitsForWriterLock(facts)) wait = WaitMainWriterLock(&lock);
+  } else {
+    wait = WaitMainWriterLock(&lock);
+    m = CreateMapped(kMainSection);  // found, when another process made it since our open
+    if (m.view) ready = HaveReadyEvent(m, &facts);
   }
-  if (!m.view) {
-    m = CreateMapped(kMainSection);
-    // Made by another process since our open: as if it had been opened.
-    if (m.view && !m.created) first = Classify(m, ready.get(), ready_existed);
-  }
-  if (m.view) FirstAttachStore(*static_cast<MainSegment*>(m.view.get()), first, wait, ready.get());
-  if (wait == LockWait::kAcquired || wait == LockWait::kAbandoned) os.ReleaseMutex(lock);
+  const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
+  facts.lock = !locked ? LockTake::kNotHad : wait == LockWait::kAbandoned ? LockTake::kTakenOver : LockTake::kTaken;
+  facts.event_set_after_lock = ready && os.IsEventSet(ready.get());
+  if (m.view) ApplyFirstAttach(DecideFirstAttach(facts), *static_cast<MainSegment*>(m.view.get()), ready.get());
+  if (locked) os.ReleaseMutex(lock);
   if (!m.view) return nullptr;
-  main_ready_ = std::move(ready);
   Publish(kMainSection, std::move(m.mapping), std::move(m.view));
+  main_ready_ = std::move(ready);
   return sections_[kMainSection].view.load(std::memory_order_relaxed);
 }
 
-// An existing section, by its ready event; a peer's section has the event
-// set at once (see above).
-LibraryState::FirstAttach LibraryState::Classify(const Mapped& m, OsHandle ready, bool ready_existed) {
-  SectionOs& os = os_.sections;
-  const bool zero = Load(static_cast<const MainSegment*>(m.view.get())->DefaultProtect) == 0;
-  if (ready != 0 && ready_existed) return os.IsEventSet(ready) ? FirstAttach::kUse : FirstAttach::kCreatorUnfinished;
-  if (ready != 0) os.SetEvent(ready);
-  return zero ? FirstAttach::kPeerUnsettled : FirstAttach::kUse;
+LockWait LibraryState::WaitMainWriterLock(OsHandle* lock) {
+  *lock = WriterLockHandle(kMainSection);
+  return *lock != 0 ? os_.sections.WaitMutex(*lock, kWriterLockTimeoutMs) : LockWait::kFailed;
 }
 
-// Under the writer lock when `wait` had it: a section whose holder died is
-// mended first; then the creator, or the first to take the lock over from
-// a creator of this build that died before its store, makes the store and
-// sets the event.
-void LibraryState::FirstAttachStore(MainSegment& main, FirstAttach first, LockWait wait, OsHandle ready) {
+// The ready event, made set beside a section that was found (in the same
+// call, so that no other process of this build takes this one for an
+// unfinished creator) and unset beside one this attach created.
+UniqueOsHandle LibraryState::HaveReadyEvent(const Mapped& m, FirstAttachFacts* facts) {
   SectionOs& os = os_.sections;
-  if (wait == LockWait::kAbandoned) MendSection(main);
-  if (first == FirstAttach::kCreatorUnfinished) {
-    const bool locked = wait == LockWait::kAcquired || wait == LockWait::kAbandoned;
-    if (!locked || os.IsEventSet(ready)) return;
-    if (wait == LockWait::kAcquired) {
-      os.SetEvent(ready);  // the creator finished, or was a peer's: the section is initialised
-      return;
-    }
-  } else if (first != FirstAttach::kCreate) {
-    return;
+  bool existed = false;
+  UniqueOsHandle ready = OwnHandle(os, os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, !m.created, &existed));
+  facts->created = m.created;
+  if (!ready) {
+    facts->event = ReadyEvent::kNone;
+  } else if (!existed) {
+    facts->event = ReadyEvent::kMade;
+  } else {
+    facts->event = os.IsEventSet(ready.get()) ? ReadyEvent::kFoundSet : ReadyEvent::kFoundUnset;
   }
-  Store(main.DefaultProtect, 1);
-  if (ready != 0) os.SetEvent(ready);
+  facts->default_protect_zero = Load(static_cast<const MainSegment*>(m.view.get())->DefaultProtect) == 0;
+  return ready;
+}
+
+// Under the writer lock where it was had.
+void LibraryState::ApplyFirstAttach(const FirstAttachSteps& steps, MainSegment& main, OsHandle ready) {
+  SectionOs& os = os_.sections;
+  if (steps.mend) MendSection(main);
+  if (steps.reset_event) os.ResetEvent(ready);
+  if (steps.store) Store(main.DefaultProtect, 1);
+  if (steps.set_event) os.SetEvent(ready);
 }
 
 void LibraryState::Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view) {
@@ -187,8 +171,8 @@ std::int32_t LibraryState::UnmapMainIfUnused() {
   std::int32_t result = DRAVOLIN_FAILED;
   if (s.mapped.Close()) {
     s.view.store(nullptr, std::memory_order_release);
+    main_ready_.reset();  // before the section's last handle: the event never outlives it here
     s.mapping.reset();
-    main_ready_.reset();  // after the section: it must not outlive the event
     result = DRAVOLIN_OK;
   }
   main_use_.fetch_and(~kUnmapping, std::memory_order_acq_rel);

@@ -15,6 +15,7 @@
 #include "common/throttle.h"
 #include "platform/platform.h"
 #include "platform/unique_handle.h"
+#include "sections/first_attach.h"
 #include "sections/section_traits.h"
 
 namespace dravolin {
@@ -120,10 +121,9 @@ class LibraryState {
   Mapped CreateMapped(SectionIndex index);
   void* AttachSection(SectionIndex index);
   void* AttachMainSection();
-  // What a first attach of the main section found (AttachMainSection).
-  enum class FirstAttach { kCreate, kUse, kPeerUnsettled, kCreatorUnfinished };
-  FirstAttach Classify(const Mapped& m, OsHandle ready, bool ready_existed);
-  void FirstAttachStore(MainSegment& main, FirstAttach first, LockWait wait, OsHandle ready);
+  LockWait WaitMainWriterLock(OsHandle* lock);
+  UniqueOsHandle HaveReadyEvent(const Mapped& m, FirstAttachFacts* facts);
+  void ApplyFirstAttach(const FirstAttachSteps& steps, MainSegment& main, OsHandle ready);
   OsHandle WriterLockHandle(SectionIndex index);
   void Publish(SectionIndex index, UniqueOsHandle mapping, UniqueView view);
   std::int32_t UnmapMainIfUnused();  // under attach_mutex_
@@ -133,10 +133,10 @@ class LibraryState {
   // Attaching, releasing, opening a writer lock and finding the module path
   // happen under this lock; the calls that find a view take nothing.
   std::mutex attach_mutex_;
-  // The main section's ready event, held while the main section is; declared
-  // first, so that it is released after the views.
-  UniqueOsHandle main_ready_;
   AttachedSection sections_[kSectionCount];
+  // The main section's ready event, held while the main section is; declared
+  // after the sections, so that it is released before them.
+  UniqueOsHandle main_ready_;
   std::atomic<std::uint32_t> main_use_{0};
   char own_module_path_[kModulePathCapacity] = {};
   std::atomic<bool> own_module_path_ready_{false};

@@ -51,7 +51,7 @@ TEST_F(ConcurrencyTest, FirstAttachNeverErasesAPeersWrite) {
   std::atomic<bool> opener_done{false};
   std::int32_t opener_result = -1;
   std::thread opener_thread;
-  kernel.on_section_created = [&](const std::string& name) {
+  kernel.on_created = [&](const std::string& name) {
     if (name != DRAVOLIN_MAIN_SECTION_NAME || opener_thread.joinable()) return;
     opener_thread = std::thread([&] {
       opener_result = AddDepend(opener.state, opener.pid(), 7);
@@ -62,7 +62,7 @@ TEST_F(ConcurrencyTest, FirstAttachNeverErasesAPeersWrite) {
   };
   ASSERT_EQ(AddDepend(creator.state, creator.pid(), 5), DRAVOLIN_OK);
   opener_thread.join();
-  kernel.on_section_created = nullptr;
+  kernel.on_created = nullptr;
   EXPECT_EQ(opener_result, 0);
   EXPECT_TRUE(Registered(Main(), opener.pid())) << "the opener's registration was erased";
   EXPECT_TRUE(Registered(Main(), creator.pid()));
@@ -70,39 +70,53 @@ TEST_F(ConcurrencyTest, FirstAttachNeverErasesAPeersWrite) {
 }
 
 // The creator of the main section dies between its create and its initial
-// store, while an opener waits for the writer lock. The opener takes the
-// abandoned lock over and makes the store: DefaultProtect is 1 for the
-// section's life, registering records windows, and later first calls do not
-// wait for the lock.
-TEST_F(ConcurrencyTest, CreatorThatDiesBeforeItsStoreIsCompletedByTheNext) {
+// store, while an opener waits for the writer lock. Killed after it made
+// the ready event (unset), it is told from a peer: the opener takes the
+// abandoned lock over and makes the store, so DefaultProtect is 1 for the
+// section's life, registering records windows, and later first calls do
+// not wait for the lock. Killed before it made the event, its section
+// cannot be told from a peer's, and its 0 stands; the lock is still taken
+// over and the opener's registration kept.
+TEST_F(ConcurrencyTest, CreatorThatDiesBeforeItsStoreIsCompletedByTheNextWhenItMadeTheEvent) {
   struct Killed {};
-  Process& creator = Spawn();
-  Process& opener = Spawn();
-  const WindowHandle window = kernel.AddWindow(opener.pid());
-  std::thread opener_thread;
-  std::int32_t opener_result = -1;
-  kernel.on_section_created = [&](const std::string& name) {
-    if (name != DRAVOLIN_MAIN_SECTION_NAME || opener_thread.joinable()) return;
-    opener_thread = std::thread([&] { opener_result = AddDepend(opener.state, opener.pid(), 7); });
-    while (kernel.blocked_waits.load() == 0) std::this_thread::yield();
-    kernel.EndProcess(creator.pid());  // killed: its lock is abandoned, and it never stores
-    throw Killed{};
-  };
-  EXPECT_THROW(GetPiece(creator.state), Killed);
-  opener_thread.join();
-  kernel.on_section_created = nullptr;
-  End(creator);
-  EXPECT_EQ(opener_result, DRAVOLIN_OK);
-  EXPECT_EQ(Main().DefaultProtect, 1) << "the initial store was made by the opener";
-  ASSERT_EQ(Main().DependWindowCount, 1) << "and registering recorded the opener's window";
-  EXPECT_EQ(Main().DependWindowEntries[0].Window, window);
-
-  int main_lock_waits = 0;
-  kernel.on_wait = [&](const std::string& name) { main_lock_waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
-  Process& later = Spawn();
-  EXPECT_EQ(GetPiece(later.state), 0);
-  EXPECT_EQ(main_lock_waits, 0) << "a first call on an initialised section waits for nothing";
-  kernel.on_wait = nullptr;
+  struct Case {
+    const char* killed_after;
+    std::int32_t default_protect;
+  } cases[] = {{DRAVOLIN_MAIN_READY_NAME, 1}, {DRAVOLIN_MAIN_SECTION_NAME, 0}};
+  for (const Case& c : cases) {
+    Process& creator = Spawn();
+    Process& opener = Spawn();
+    const WindowHandle window = kernel.AddWindow(opener.pid());
+    std::thread opener_thread;
+    std::int32_t opener_result = -1;
+    kernel.on_created = [&](const std::string& name) {
+      if (name != c.killed_after || opener_thread.joinable()) return;
+      opener_thread = std::thread([&] { opener_result = AddDepend(opener.state, opener.pid(), 7); });
+      while (kernel.blocked_waits.load() == 0) std::this_thread::yield();
+      kernel.EndProcess(creator.pid());  // killed: its lock is abandoned, and it never stores
+      throw Killed{};
+    };
+    EXPECT_THROW(GetPiece(creator.state), Killed) << c.killed_after;
+    opener_thread.join();
+    kernel.on_created = nullptr;
+    End(creator);
+    EXPECT_EQ(opener_result, DRAVOLIN_OK) << c.killed_after;
+    EXPECT_TRUE(Registered(Main(), opener.pid())) << c.killed_after;
+    EXPECT_EQ(Main().DefaultProtect, c.default_protect) << "killed after " << c.killed_after;
+    if (c.default_protect == 1) {
+      ASSERT_EQ(Main().DependWindowCount, 1) << "registering recorded the opener's window";
+      EXPECT_EQ(Main().DependWindowEntries[0].Window, window);
+      int main_lock_waits = 0;
+      kernel.on_wait = [&](const std::string& name) { main_lock_waits += name == DRAVOLIN_MAIN_WRITER_LOCK_NAME; };
+      Process& later = Spawn();
+      EXPECT_EQ(GetPiece(later.state), 0);
+      EXPECT_EQ(main_lock_waits, 0) << "a first call on an initialised section waits for nothing";
+      kernel.on_wait = nullptr;
+      End(later);
+    }
+    End(opener);
+    ASSERT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_SECTION_NAME));
+  }
 }
 
 // Many processes make their first calls at once onto sections that do not

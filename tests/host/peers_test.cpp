@@ -110,12 +110,12 @@ TEST_F(PeersTest, ACreatorOfThisBuildThatDiedIsCompletedOnlyWhileThisBuildHoldsT
       bool existed = false;
       const OsHandle lock = os.CreateNamedMutex(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
       ASSERT_EQ(os.WaitMutex(lock, 0), LockWait::kAcquired);
-      os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, &existed);
       os.CreateSection(DRAVOLIN_MAIN_SECTION_NAME, sizeof(MainSegment), &existed);
+      os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, false, &existed);
       SpecifiedPeer peer(kernel);  // opens: no store of its own
       if (this_build_holds) {
         holder = &Spawn();
-        (*holder)->os.sections.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, &existed);
+        (*holder)->os.sections.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, true, &existed);
         (*holder)->os.sections.CreateNamedMutex(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
       }
       kernel.EndProcess(creator.pid());
@@ -143,7 +143,7 @@ TEST_F(PeersTest, AHandleTheHostClosedAndReusedIsNeitherAnEndNorClosed) {
   ASSERT_EQ(held.size(), 1u);
   kernel.StrayClose(held[0]);
   bool existed = false;
-  const OsHandle event = host.os.sections.CreateNamedEvent("host's own event", &existed);
+  const OsHandle event = host.os.sections.CreateNamedEvent("host's own event", false, &existed);
   ASSERT_EQ(event, held[0]) << "the value was not reused";
   host.os.sections.SetEvent(event);
 

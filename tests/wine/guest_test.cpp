@@ -39,23 +39,6 @@ TEST(Guest, EveryExportKeepsTheCallersLastError) {
   }
 }
 
-// A named semaphore that children count up.
-class Counter {
- public:
-  explicit Counter(const std::string& name) : handle_(CreateSemaphoreA(nullptr, 0, 1024, name.c_str())) {}
-  ~Counter() { CloseHandle(handle_); }
-  Counter(const Counter&) = delete;
-  Counter& operator=(const Counter&) = delete;
-  bool AwaitCount(int n, DWORD ms) {
-    for (int i = 0; i < n; ++i)
-      if (WaitForSingleObject(handle_, ms) != WAIT_OBJECT_0) return false;
-    return true;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 int StormRounds() {
   const char* rounds = std::getenv("DRAVOLIN_STORM_ROUNDS");
   return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 20;

@@ -131,6 +131,23 @@ class Event {
   HANDLE handle_;
 };
 
+// A named semaphore that children count up.
+class Counter {
+ public:
+  explicit Counter(const std::string& name) : handle_(CreateSemaphoreA(nullptr, 0, 1024, name.c_str())) {}
+  ~Counter() { CloseHandle(handle_); }
+  Counter(const Counter&) = delete;
+  Counter& operator=(const Counter&) = delete;
+  bool AwaitCount(int n, DWORD ms) {
+    for (int i = 0; i < n; ++i)
+      if (WaitForSingleObject(handle_, ms) != WAIT_OBJECT_0) return false;
+    return true;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 // The window entries recorded under a process id.
 inline std::vector<const DependWindowEntry*> EntriesOf(const MainSegment* main, uint32_t pid) {
   std::vector<const DependWindowEntry*> out;

@@ -3,6 +3,9 @@
 // during an upgrade; and what this build holds beside the sections (the
 // ready event, the sweeps' process handles) read and kept without changing
 // the host's objects.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +147,71 @@ TEST_F(Peers, ACreatorKilledBeforeItsStoreIsCompletedOnlyWhenItWasOfThisBuild) {
     finish_event.Set();
     EXPECT_EQ(opener.Wait(), 0) << which;
   }
+}
+
+// Rounds of the burst below: DRAVOLIN_BURST_ROUNDS (the soak script runs more).
+int BurstRounds(int fallback) {
+  const char* rounds = std::getenv("DRAVOLIN_BURST_ROUNDS");
+  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
+}
+
+// Only a process of the previous release holds the main section, with
+// DefaultProtect 0 set through it and its handle to the writer lock, which
+// a writer of that release abandoned when it was killed inside it. Then
+// processes of this build make their first calls together, as at a logon
+// burst (half of them of the other bitness where it is built): none stores
+// into the peer's section, whatever their order.
+TEST_F(Peers, ABurstOfFirstCallsBesideThePreviousReleaseKeepsItsDefaultProtectZero) {
+  Holder holder("attach domain held default-protect 0", Build::kReference);
+  ASSERT_TRUE(holder.Holding());
+  NamedView<MainSegment> main(DRAVOLIN_MAIN_SECTION_NAME);
+  ASSERT_TRUE(main);
+  dravolin::win32::Sections os;
+  struct Burst {
+    int processes;
+    int rounds;
+  };
+  const Burst bursts[] = {{2, BurstRounds(30)}, {8, BurstRounds(12)}};
+  int stored = 0, abandoned = 0, total = 0;
+  for (const Burst& b : bursts) {
+    for (int round = 0; round < b.rounds; ++round) {
+      {
+        const std::string held = EventName("burst.locks");
+        Event held_event(held);
+        Child locks("hold-locks " + held, Bits::kSame, Build::kReference);
+        ASSERT_TRUE(held_event.WaitFor());
+        TerminateProcess(locks.handle(), 9);
+        WaitForSingleObject(locks.handle(), 5000);
+      }
+      {
+        // The test's own look at the lock lasts only as long as the look.
+        const dravolin::win32::UniqueHandle lock(OpenMutexA(MUTANT_QUERY_STATE | SYNCHRONIZE, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME));
+        abandoned += lock && os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) ==
+                                 dravolin::LockState::kAbandoned;
+      }
+      const std::string waiting = EventName("burst.waiting"), go = EventName("burst.go");
+      Counter counter(waiting);
+      Event go_event(go);
+      std::vector<std::unique_ptr<Child>> burst;
+      for (int i = 0; i < b.processes; ++i) {
+        const Bits bits = i % 2 == 1 && OtherBitnessBuilt() ? Bits::kOther : Bits::kSame;
+        burst.push_back(std::make_unique<Child>("count " + waiting + " wait " + go + " expect-default 0", bits));
+      }
+      ASSERT_TRUE(counter.AwaitCount(b.processes, 30000));
+      go_event.Set();
+      for (const auto& child : burst) EXPECT_EQ(child->Wait(), 0) << b.processes << " processes, round " << round;
+      ++total;
+      if (main->DefaultProtect != 0) {
+        ++stored;
+        main->DefaultProtect = 0;  // the peer's value again, for the next round
+      }
+    }
+  }
+  std::printf("%d bursts beside the previous release: %d with the lock abandoned, %d stored into its section\n", total,
+              abandoned, stored);
+  EXPECT_EQ(abandoned, total) << "the previous release's handle did not keep the lock alive";
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(holder.Release(), 0);
 }
 
 // Writers of both builds killed inside their locks, one after another: each

@@ -83,10 +83,11 @@ class SimKernel {
   // Called at every wait for a mutex, with its name (tests use it to act
   // "while" a writer holds or waits for a lock).
   std::function<void(const std::string& mutex)> on_wait;
-  // Called on the creating thread right after a new section is created,
-  // before anything is mapped or stored: a test may run other processes
-  // "between" the creator's create and its first store.
-  std::function<void(const std::string& section)> on_section_created;
+  // Called on the creating thread right after a new named object (a
+  // section, mutex or event) is created, with its name, before anything is
+  // mapped or stored: a test may run other processes "between" a creator's
+  // create and its next step.
+  std::function<void(const std::string& name)> on_created;
   // Threads now blocked in a wait for a mutex that another thread holds.
   std::atomic<int> blocked_waits{0};
   // Calls about processes, windows and the locale made by a thread while it

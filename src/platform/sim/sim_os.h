@@ -24,16 +24,17 @@ class SimSections final : public SectionOs {
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
   LockState QueryMutex(OsHandle mutex) override;
-  OsHandle CreateNamedEvent(const char* name, bool* existed) override;
+  OsHandle CreateNamedEvent(const char* name, bool initially_set, bool* existed) override;
   bool IsEventSet(OsHandle event) override;
   void SetEvent(OsHandle event) override;
+  void ResetEvent(OsHandle event) override;
   void CloseAll();  // what the end of the process does
 
  private:
   // Creates a named object of the type (SimKernel::Object::Type), or opens
   // the one of that type that exists (*existed says which, when asked);
   // 0 when another type holds the name.
-  OsHandle CreateNamed(const char* name, int type, bool* existed = nullptr);
+  OsHandle CreateNamed(const char* name, int type, bool* existed = nullptr, bool initially_set = false);
 
   SimKernel& kernel_;
   std::uint32_t pid_;

@@ -49,7 +49,7 @@ OsHandle SimSections::CreateSection(const char* name, std::uint32_t size, bool* 
     kernel_.objects_[name] = object;
     handle = kernel_.NewHandle(pid_, object);
   }
-  if (kernel_.on_section_created) kernel_.on_section_created(name);
+  if (kernel_.on_created) kernel_.on_created(name);
   return handle;
 }
 
@@ -96,22 +96,30 @@ void SimSections::CloseAll() {
   for (OsHandle handle : mine) CloseHandle(handle);
 }
 
-OsHandle SimSections::CreateNamed(const char* name, int type, bool* existed) {
+OsHandle SimSections::CreateNamed(const char* name, int type, bool* existed, bool initially_set) {
   kernel_.Hit();
   const auto wanted = static_cast<SimKernel::Object::Type>(type);
-  const KernelLock lock(kernel_.mutex_);
-  auto& object = kernel_.objects_[name];
-  if (existed != nullptr) *existed = object != nullptr;
-  if (!object) {
-    object = std::make_shared<SimKernel::Object>();
-    object->type = wanted;
-    object->name = name;
-  } else if (object->type != wanted) {
-    return 0;
-  } else {
-    SetThreadLastError(kAlreadyExists);
+  OsHandle handle = 0;
+  bool made = false;
+  {
+    const KernelLock lock(kernel_.mutex_);
+    auto& object = kernel_.objects_[name];
+    made = object == nullptr;
+    if (existed != nullptr) *existed = !made;
+    if (made) {
+      object = std::make_shared<SimKernel::Object>();
+      object->type = wanted;
+      object->name = name;
+      object->set = initially_set;
+    } else if (object->type != wanted) {
+      return 0;
+    } else {
+      SetThreadLastError(kAlreadyExists);
+    }
+    handle = kernel_.NewHandle(pid_, object);
   }
-  return kernel_.NewHandle(pid_, object);
+  if (made && kernel_.on_created) kernel_.on_created(name);
+  return handle;
 }
 
 OsHandle SimSections::CreateNamedMutex(const char* name) {
@@ -187,8 +195,8 @@ LockState SimSections::QueryMutex(OsHandle mutex) {
   return m.owner == 0 ? LockState::kFree : LockState::kHeld;
 }
 
-OsHandle SimSections::CreateNamedEvent(const char* name, bool* existed) {
-  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kEvent), existed);
+OsHandle SimSections::CreateNamedEvent(const char* name, bool initially_set, bool* existed) {
+  return CreateNamed(name, static_cast<int>(SimKernel::Object::Type::kEvent), existed, initially_set);
 }
 
 bool SimSections::IsEventSet(OsHandle event) {
@@ -202,6 +210,12 @@ void SimSections::SetEvent(OsHandle event) {
   const KernelLock lock(kernel_.mutex_);
   auto it = kernel_.handles_.find(event);
   if (it != kernel_.handles_.end()) it->second.object->set = true;
+}
+
+void SimSections::ResetEvent(OsHandle event) {
+  const KernelLock lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(event);
+  if (it != kernel_.handles_.end()) it->second.object->set = false;
 }
 
 }  // namespace dravolin::sim

@@ -21,9 +21,10 @@ class Sections final : public SectionOs {
   LockWait WaitMutex(OsHandle mutex, std::uint32_t timeout_ms) override;
   void ReleaseMutex(OsHandle mutex) override;
   LockState QueryMutex(OsHandle mutex) override;
-  OsHandle CreateNamedEvent(const char* name, bool* existed) override;
+  OsHandle CreateNamedEvent(const char* name, bool initially_set, bool* existed) override;
   bool IsEventSet(OsHandle event) override;
   void SetEvent(OsHandle event) override;
+  void ResetEvent(OsHandle event) override;
 };
 
 class Processes final : public ProcessOs {

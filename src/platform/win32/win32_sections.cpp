@@ -115,9 +115,9 @@ LockState Sections::QueryMutex(OsHandle mutex) {
   return info.CurrentCount > 0 ? LockState::kFree : LockState::kHeld;
 }
 
-OsHandle Sections::CreateNamedEvent(const char* name, bool* existed) {
+OsHandle Sections::CreateNamedEvent(const char* name, bool initially_set, bool* existed) {
   SharedObjectSecurity security;
-  HANDLE h = CreateEventA(security.attributes(), TRUE, FALSE, name);
+  HANDLE h = CreateEventA(security.attributes(), TRUE, initially_set ? TRUE : FALSE, name);
   *existed = GetLastError() == ERROR_ALREADY_EXISTS;
   return ToOs(h);
 }
@@ -133,5 +133,6 @@ bool Sections::IsEventSet(OsHandle event) {
 }
 
 void Sections::SetEvent(OsHandle event) { ::SetEvent(H(event)); }
+void Sections::ResetEvent(OsHandle event) { ::ResetEvent(H(event)); }
 
 }  // namespace dravolin::win32

@@ -274,9 +274,9 @@ bool StarvedLists() {
 [[noreturn]] void HalfCreate(const char* created, bool ready_event) {
   HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
   WaitForSingleObject(lock, INFINITE);
-  if (ready_event) CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
   CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DRAVOLIN_MAIN_SECTION_SIZE,
                      DRAVOLIN_MAIN_SECTION_NAME);
+  if (ready_event) CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
   SetEvent(OpenNamedEvent(created));
   for (;;) Sleep(INFINITE);
 }
