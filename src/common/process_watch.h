@@ -1,4 +1,4 @@
-// The sweeps' view of a table of process ids: a handle held to the process
+// The sweeps' view of a table of process ids: handles held to the process
 // of each slot, opened when an id first appears there and closed when it
 // leaves, so that a sweep costs what changed since the last one. A sweep
 // asks the held handles together, up to 64 in one zero-time wait, and opens
@@ -7,11 +7,13 @@
 // still means the process the handle was opened for.
 //
 // The handles live in the host process, which may close one by mistake and
-// have its value reused for an object of its own. So before a handle's
-// process is reported ended, and before the handle is closed, the watch
-// checks that it still names the process it was opened for; one that does
-// not is the host's now: it is dropped without being closed, and the id is
-// opened anew.
+// have its value reused for an object of its own. So each slot holds two
+// handles to its process, and the sweeps take turns with them: a value the
+// host took over answers for the wrong object at most until the next sweep,
+// which asks the other handle. Before a handle's process is reported ended,
+// and before a handle is closed, the watch checks that it still names the
+// process it was opened for; one that does not is the host's now: it is
+// dropped without being closed, and the id is opened anew.
 #pragma once
 
 #include <cstdint>
@@ -40,20 +42,25 @@ class ProcessWatch {
  private:
   struct Slot {
     std::uint32_t pid = 0;     // the id the slot follows
-    OsHandle handle = 0;       // 0: none held (free slot, or the open failed)
-    ProcessIdentity identity;  // whom the handle was opened for
+    OsHandle handles[2] = {};  // 0: none held (free slot, or the open failed)
+    ProcessIdentity identity;  // whom the handles were opened for
+    bool held() const { return handles[0] != 0 || handles[1] != 0; }
   };
+  // The handle of a slot that a sweep of this parity asks.
+  static int Turn(const Slot& slot, int parity) { return slot.handles[parity] != 0 ? parity : 1 - parity; }
   void Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone);
   void Open(Slot& slot, GoneProcesses& gone);
+  void Reopen(Slot& slot, GoneProcesses& gone);
   void Drop(Slot& slot);
-  void ReportEnded(Slot& slot, GoneProcesses& gone);
-  void WaitAll(const int* held, int count, GoneProcesses& gone);
-  void ProbeAfterFailedWait(const int* batch, int count, GoneProcesses& gone);
+  void ReportEnded(Slot& slot, int which, GoneProcesses& gone);
+  void WaitAll(const int* held, int count, int parity, GoneProcesses& gone);
+  void ProbeAfterFailedWait(const int* batch, int count, int parity, GoneProcesses& gone);
 
   ProcessOs& os_;
   std::mutex mutex_;  // threads of one process sweeping the same table
   Slot slots_[kSlots];
   int followed_ = 0;  // slots with an id
+  unsigned sweeps_ = 0;
 };
 
 }  // namespace dravolin

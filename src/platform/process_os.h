@@ -35,6 +35,8 @@ class ProcessOs {
   // kept across sweeps, with *identity; 0 when the process cannot be
   // opened, and then *why is kNoSuchProcess or kAccessDenied.
   virtual OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) = 0;
+  // A second handle to the process a watch handle refers to; 0 on failure.
+  virtual OsHandle DuplicateWatch(OsHandle handle) = 0;
   // A zero-time wait on up to kMaxWatchedAtOnce such handles: the index of
   // one whose process has ended, kNoneEnded, or kWaitFailed.
   static constexpr int kMaxWatchedAtOnce = 64;

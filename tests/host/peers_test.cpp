@@ -140,7 +140,7 @@ TEST_F(PeersTest, AHandleTheHostClosedAndReusedIsNeitherAnEndNorClosed) {
   ASSERT_EQ(AddDepend(host.state, live, 1), DRAVOLIN_OK);
   ASSERT_EQ(SetProtectFlag(host.state), 1);
   const std::vector<OsHandle> held = kernel.ProcessHandlesOf(host.pid());
-  ASSERT_EQ(held.size(), 1u);
+  ASSERT_EQ(held.size(), 2u) << "the process is held twice";
   kernel.StrayClose(held[0]);
   bool existed = false;
   const OsHandle event = host.os.sections.CreateNamedEvent("host's own event", false, &existed);

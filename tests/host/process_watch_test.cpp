@@ -2,6 +2,10 @@
 // (Q_SetProtectFlag over the protected-process table, P_GetProtectFlag(1)
 // over the document-protection table): every answer exact, at the cost of
 // one zero-time wait per 64 held handles and one open per change.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "document/qmv_processes.h"
 #include "fixture.h"
 #include "flag_queries.h"
@@ -9,6 +13,9 @@
 
 namespace dravolin::testing {
 namespace {
+
+// Each slot's process is held twice: the sweeps take turns with the handles.
+constexpr int kHandlesPerProcess = 2;
 
 // One table, through its exports.
 struct Table {
@@ -71,7 +78,7 @@ TEST_P(ProcessWatchTest, SweepCostsWhatChanged) {
   const Cost after_end = SweepCost();
   EXPECT_EQ(after_end.opens, 0) << table.name;
   EXPECT_EQ(after_end.waits, 4) << table.name << ": the ended one was freed";
-  EXPECT_EQ(kernel.OpenProcessHandles(), handles_before - 1) << table.name;
+  EXPECT_EQ(kernel.OpenProcessHandles(), handles_before - kHandlesPerProcess) << table.name;
 }
 
 // Exact at every sweep: a process that ends between two sweeps, a slot
@@ -95,7 +102,7 @@ TEST_P(ProcessWatchTest, EveryAnswerIsExact) {
   const int opens = kernel.process_opens;
   EXPECT_EQ(Sweep(), 1) << table.name << ": the slot's new id is alive";
   EXPECT_EQ(kernel.process_opens, opens + 1) << table.name << ": opened for the new id";
-  EXPECT_EQ(kernel.OpenProcessHandles(), 1) << table.name << ": the old id's handle closed";
+  EXPECT_EQ(kernel.OpenProcessHandles(), kHandlesPerProcess) << table.name << ": the old id's handles closed";
   kernel.EndProcess(third);
   EXPECT_EQ(Sweep(), 0) << table.name;
 
@@ -119,9 +126,70 @@ TEST_P(ProcessWatchTest, HandlesGoWithTheProcess) {
   Process& sweeper = Spawn();
   for (int i = 0; i < 10; ++i) ASSERT_EQ(table.add(p.state, kernel.StartProcess()), DRAVOLIN_OK);
   table.sweep(sweeper.state, kernel);
-  EXPECT_EQ(kernel.OpenProcessHandles(), 10) << table.name;
+  EXPECT_EQ(kernel.OpenProcessHandles(), 10 * kHandlesPerProcess) << table.name;
   End(sweeper);
   EXPECT_EQ(kernel.OpenProcessHandles(), 0) << table.name;
+}
+
+// A host closes one of the handles held for a registered process by
+// mistake, and the value comes back for an object of the host's own: a set
+// event, a handle to an ended process, or one to a live process. While the
+// registered process lives, it is alive; once it ends, a sweep says so
+// within two sweeps, whichever handle was taken; and the host's object is
+// never closed, while every handle the watch opened is.
+TEST_P(ProcessWatchTest, AHandleValueTheHostTookOverMisleadsAtMostOneSweep) {
+  struct Reuse {
+    const char* object;
+    OsHandle (*make)(sim::SimKernel& kernel, sim::SimProcess& host);  // the host's own object
+  };
+  const Reuse reuses[] = {
+      {"a set event",
+       [](sim::SimKernel&, sim::SimProcess& host) {
+         bool existed = false;
+         const OsHandle event = host.sections.CreateNamedEvent("host's own event", true, &existed);
+         return event;
+       }},
+      {"an ended process",
+       [](sim::SimKernel& kernel, sim::SimProcess& host) {
+         const std::uint32_t other = kernel.StartProcess();
+         ProcessIdentity identity;
+         ProcessProbe why = ProcessProbe::kRunning;
+         const OsHandle handle = host.processes.OpenProcessToWatch(other, &identity, &why);
+         kernel.EndProcess(other);
+         return handle;
+       }},
+      {"a live process",
+       [](sim::SimKernel& kernel, sim::SimProcess& host) {
+         ProcessIdentity identity;
+         ProcessProbe why = ProcessProbe::kRunning;
+         return host.processes.OpenProcessToWatch(kernel.StartProcess(), &identity, &why);
+       }},
+  };
+  for (const Reuse& r : reuses) {
+    for (int which = 0; which < kHandlesPerProcess; ++which) {
+      const std::string what = std::string(table.name) + ", handle " + std::to_string(which) + " taken for " + r.object;
+      Process& host = Spawn();
+      const std::uint32_t registered = kernel.StartProcess();
+      ASSERT_EQ(table.add(host.state, registered), DRAVOLIN_OK) << what;
+      ASSERT_EQ(table.sweep(host.state, kernel), 1) << what;
+      const std::vector<OsHandle> held = kernel.ProcessHandlesOf(host.pid());
+      ASSERT_EQ(held.size(), static_cast<std::size_t>(kHandlesPerProcess)) << what;
+      kernel.StrayClose(held[which]);
+      const OsHandle own = r.make(kernel, host.os);
+      ASSERT_EQ(own, held[which]) << what << ": the value was not reused";
+      for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(table.sweep(host.state, kernel), 1) << what << ", still alive";
+      kernel.EndProcess(registered);
+      const std::int32_t first = table.sweep(host.state, kernel);
+      const std::int32_t second = table.sweep(host.state, kernel);
+      EXPECT_EQ(second, 0) << what << ": the end was not seen within two sweeps (first said " << first << ")";
+      table.sweep(host.state, kernel);  // sees the slot free, and lets its handles go
+      EXPECT_TRUE(kernel.HandleExists(own)) << what << ": the host's object was closed";
+      std::vector<OsHandle> left = kernel.ProcessHandlesOf(host.pid());
+      left.erase(std::remove(left.begin(), left.end(), own), left.end());
+      EXPECT_TRUE(left.empty()) << what << ": " << left.size() << " handles of the watch left open";
+      End(host);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ProcessWatchTest, ::testing::ValuesIn(kTables),

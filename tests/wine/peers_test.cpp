@@ -185,9 +185,10 @@ TEST_F(Peers, ABurstOfFirstCallsBesideThePreviousReleaseKeepsItsDefaultProtectZe
       }
       {
         // The test's own look at the lock lasts only as long as the look.
-        const dravolin::win32::UniqueHandle lock(OpenMutexA(MUTANT_QUERY_STATE | SYNCHRONIZE, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME));
-        abandoned += lock && os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) ==
-                                 dravolin::LockState::kAbandoned;
+        const dravolin::win32::UniqueHandle lock(
+            OpenMutexA(MUTANT_QUERY_STATE | SYNCHRONIZE, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME));
+        abandoned +=
+            lock && os.QueryMutex(reinterpret_cast<dravolin::OsHandle>(lock.get())) == dravolin::LockState::kAbandoned;
       }
       const std::string waiting = EventName("burst.waiting"), go = EventName("burst.go");
       Counter counter(waiting);
@@ -279,34 +280,63 @@ TEST(HostObjects, ALookAtTheReadyEventConsumesNothing) {
   }
 }
 
-// The host closes the library's handle to a registered process by mistake
-// and reuses the value for a set event of its own. The next sweep does not
-// take it for the process's end, and the library never closes the event.
+// The library's handles to a registered process: those to it that are not
+// the test's own.
+std::vector<HANDLE> LibraryHandlesTo(const Child& process) {
+  std::vector<HANDLE> found;
+  for (std::uintptr_t h = 4; h < 0x10000; h += 4) {
+    HANDLE candidate = reinterpret_cast<HANDLE>(h);
+    if (candidate != process.handle() && GetProcessId(candidate) == process.pid()) found.push_back(candidate);
+  }
+  return found;
+}
+
+// The host closes one of the library's handles to a registered process by
+// mistake and reuses the value for an object of its own: a set event, or a
+// handle to a live process of either bitness. While the registered process
+// lives, every sweep says so; once it ends, a sweep says so within two
+// sweeps, whichever of the two handles was taken; and the library never
+// closes the host's object.
 TEST(HostObjects, AProcessHandleTheHostClosedAndReusedStaysTheHosts) {
+  struct Reuse {
+    const char* object;
+    Bits bits;  // of the live process, for the process cases
+    bool process;
+  };
+  std::vector<Reuse> reuses = {{"a set event", Bits::kSame, false}, {"a live process", Bits::kSame, true}};
+  if (OtherBitnessBuilt()) reuses.push_back({"a live process of the other bitness", Bits::kOther, true});
   Api api;
   ASSERT_EQ(api.SetDefaultProtect(0), DRAVOLIN_OK);
-  Child idle("sleep 60000");
-  ASSERT_TRUE(idle.started());
-  ASSERT_EQ(api.AddDepend(idle.pid(), 1), DRAVOLIN_OK);
-  ASSERT_EQ(api.Q_SetProtectFlag(), 1);
-  // The library's handle: the one to the child that is not the test's own.
-  HANDLE library_handle = nullptr;
-  for (std::uintptr_t h = 4; h < 0x10000 && library_handle == nullptr; h += 4) {
-    HANDLE candidate = reinterpret_cast<HANDLE>(h);
-    if (candidate != idle.handle() && GetProcessId(candidate) == idle.pid()) library_handle = candidate;
+  for (const Reuse& r : reuses) {
+    for (int which = 0; which < 2; ++which) {
+      const std::string what = std::string(r.object) + ", handle " + std::to_string(which);
+      Child registered("sleep 60000");
+      Child other("sleep 60000", r.bits);
+      ASSERT_TRUE(registered.started() && other.started()) << what;
+      ASSERT_EQ(api.AddDepend(registered.pid(), 1), DRAVOLIN_OK);
+      ASSERT_EQ(api.Q_SetProtectFlag(), 1);
+      const std::vector<HANDLE> library_handles = LibraryHandlesTo(registered);
+      ASSERT_EQ(library_handles.size(), 2u) << what << ": the sweeps hold the process twice";
+      HANDLE taken = library_handles[static_cast<std::size_t>(which)];
+      ASSERT_TRUE(CloseHandle(taken));  // the host's mistake
+      std::vector<dravolin::win32::UniqueHandle> own;
+      while (own.size() < 64 && (own.empty() || own.back().get() != taken))
+        own.emplace_back(r.process ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, other.pid())
+                                   : CreateEventA(nullptr, TRUE, TRUE, nullptr));
+      ASSERT_EQ(own.back().get(), taken) << what << ": the value was not reused";
+      for (int sweep = 0; sweep < 3; ++sweep) EXPECT_EQ(api.Q_SetProtectFlag(), 1) << what << ": still alive";
+      ASSERT_TRUE(TerminateProcess(registered.handle(), 7));
+      WaitForSingleObject(registered.handle(), 5000);
+      const int32_t first = api.Q_SetProtectFlag();
+      EXPECT_EQ(api.Q_SetProtectFlag(), 0)
+          << what << ": the end was not seen within two sweeps (first " << first << ")";
+      api.Q_SetProtectFlag();  // sees the slot free, and lets its handles go
+      EXPECT_EQ(WaitForSingleObject(taken, 0), r.process ? WAIT_TIMEOUT : WAIT_OBJECT_0)
+          << what << ": the library closed the host's object";
+      if (r.process) EXPECT_EQ(GetProcessId(taken), other.pid()) << what;
+      EXPECT_TRUE(LibraryHandlesTo(registered).empty()) << what << ": the library's handles were not let go";
+    }
   }
-  ASSERT_NE(library_handle, nullptr);
-  ASSERT_TRUE(CloseHandle(library_handle));  // the host's mistake
-  std::vector<dravolin::win32::UniqueHandle> events;
-  while (events.size() < 64 && (events.empty() || events.back().get() != library_handle))
-    events.emplace_back(CreateEventA(nullptr, TRUE, TRUE, nullptr));
-  ASSERT_EQ(events.back().get(), library_handle) << "the value was not reused";
-
-  EXPECT_EQ(api.Q_SetProtectFlag(), 1) << "the set event was taken for the process's end";
-  EXPECT_EQ(api.Q_GetProtectCount(), 1);
-  ASSERT_EQ(api.DelDepend(idle.pid(), 1), DRAVOLIN_NOT_REGISTERED);
-  ASSERT_EQ(api.Q_SetProtectFlag(), 0);  // the slot left: the library lets its handle go
-  EXPECT_EQ(WaitForSingleObject(library_handle, 0), WAIT_OBJECT_0) << "the library closed the host's event";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ class SimProcesses final : public ProcessOs {
   SimProcesses(SimKernel& kernel, std::uint32_t pid) : kernel_(kernel), pid_(pid) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
   OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
+  OsHandle DuplicateWatch(OsHandle handle) override;
   int EndedAmong(const OsHandle* handles, int count) override;
   bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
   void CloseWatch(OsHandle handle) override;

@@ -65,6 +65,15 @@ OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* id
   return kernel_.NewHandle(pid_, std::move(object));
 }
 
+OsHandle SimProcesses::DuplicateWatch(OsHandle handle) {
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  auto it = kernel_.handles_.find(handle);
+  if (it == kernel_.handles_.end()) return 0;
+  return kernel_.NewHandle(pid_, it->second.object);
+}
+
 int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
   kernel_.Hit();
   kernel_.NoteCall();

@@ -34,6 +34,7 @@ class Processes final : public ProcessOs {
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
   OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
+  OsHandle DuplicateWatch(OsHandle handle) override;
   int EndedAmong(const OsHandle* handles, int count) override;
   bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
   void CloseWatch(OsHandle handle) override;

@@ -50,6 +50,12 @@ OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* ident
   return reinterpret_cast<OsHandle>(process);
 }
 
+OsHandle Processes::DuplicateWatch(OsHandle handle) {
+  HANDLE self = GetCurrentProcess(), copy = nullptr;
+  if (!DuplicateHandle(self, reinterpret_cast<HANDLE>(handle), self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return 0;
+  return reinterpret_cast<OsHandle>(copy);
+}
+
 bool Processes::StillNames(OsHandle handle, const ProcessIdentity& identity) {
   const ProcessIdentity now = IdentityOf(reinterpret_cast<HANDLE>(handle));
   return now.pid != 0 && now.pid == identity.pid && now.started == identity.started;
