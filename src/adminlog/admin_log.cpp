@@ -95,11 +95,15 @@ std::int32_t GetAdminLog(LibraryState& state, AdminLogRecord** records, std::int
   const SectionView<AdminLogSegment> log(state);
   if (!log || records == nullptr || count == nullptr) return DRAVOLIN_LOG_FAILED;
   const AdminLogRecord* all = log->AdminLogRecords;
-  const GoneProcesses gone(state.os().processes, DRAVOLIN_ADMINLOG_RECORDS, [&](int r) { return Load(all[r].LogPid); });
+  GoneProcesses gone(state.os().processes, DRAVOLIN_ADMINLOG_RECORDS, [&](int r) { return Load(all[r].LogPid); });
   if (!gone.empty()) {
     // The cleanup is a courtesy: without the lock the records stay, unlisted.
+    // Under it, an id is confirmed gone before its record is freed (the
+    // writer rule): a process started since the probe may have taken the
+    // id, and a record logged for it is its own.
     const SectionWriter<AdminLogSegment> writer(log);
     if (writer) {
+      gone = gone.Confirmed(state.os().processes);
       for (AdminLogRecord& r : writer->AdminLogRecords)
         if (InUse(r) && gone.Contains(static_cast<std::uint32_t>(Load(r.LogPid)))) Free(r);
     }

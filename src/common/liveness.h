@@ -66,8 +66,9 @@ class GoneProcesses {
   void Seal();
 
   // The ids still gone now. An id that no held handle pins was free to be
-  // taken by a new process since it was probed, and is probed again;
-  // under the writer lock, before the slots that name it are freed.
+  // taken by a new process since it was probed, and is probed again:
+  // under the writer lock, before the slots or records that name it are
+  // freed (the one call a writer makes under its lock; section_writer.h).
   GoneProcesses Confirmed(ProcessOs& os) const {
     GoneProcesses still;
     for (int i = 0; i < count_; ++i)

@@ -9,6 +9,12 @@
 // answers its failure value: a writer never writes unlocked. An operation
 // that needs two locks takes them in SectionIndex order. A mutex whose
 // holder died is taken over, after the section is mended (integrity.h).
+//
+// The calls about processes, windows and the locale are made before the
+// lock, with one exception: before a slot or record is freed because its
+// process was found gone, an id that no held handle pins is confirmed gone
+// under the lock (GoneProcesses::Confirmed: an open and a zero-time wait per
+// id, no other wait), as a new process may have taken it since the probe.
 #pragma once
 
 #include <cstddef>

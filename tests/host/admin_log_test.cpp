@@ -92,6 +92,31 @@ TEST_F(AdminLogTest, ListingFreesRecordsOfEndedProcessesOnly) {
     ASSERT_EQ(reinterpret_cast<const std::uint8_t*>(&freed)[i], 0) << "freed record all zero";
 }
 
+// A launcher logs a short-lived child right after starting it while another
+// process lists the log: the listing found the child's id gone (an earlier
+// process of that id had ended), and a new child took the id before the
+// listing had the writer lock. The id is confirmed gone under the lock
+// before its record is freed: the new child's record stays, and is listed.
+TEST_F(AdminLogTest, AnIdReusedBetweenTheProbeAndTheLockKeepsItsRecord) {
+  const std::uint32_t id = kernel.StartProcess();
+  Set(static_cast<std::int32_t>(id), 1, "child", "c");
+  kernel.EndProcess(id);
+  Process& launcher = Spawn("C:\\Program Files\\App\\launcher.exe");
+  bool reused = false;
+  kernel.on_wait = [&](const std::string& lock) {
+    if (lock != DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME || reused) return;
+    reused = true;
+    kernel.StartProcessWithId(id);
+    SetAdminLog(launcher.state, static_cast<std::int32_t>(id), 1, {"short", "medium", "child", "", "c", "new"},
+                nullptr);
+  };
+  EXPECT_EQ(Listed(), (std::vector<int>{49})) << "the new child's record was freed";
+  kernel.on_wait = nullptr;
+  EXPECT_STREQ(log().AdminLogRecords[49].LogLongText, "new");
+  kernel.EndProcess(id);
+  EXPECT_TRUE(Listed().empty()) << "once it ends too, its record goes";
+}
+
 TEST_F(AdminLogTest, TextsAreBoundedAndNullsSafe) {
   const std::string huge(10000, 'h');
   ASSERT_EQ(SetAdminLog(p.state, me(), 1, {huge.c_str(), huge.c_str(), "k", huge.c_str(), "c", huge.c_str()}, nullptr),

@@ -214,8 +214,9 @@ TEST_F(ExportsTest, EveryExportKeepsTheCallersLastError) {
 
 // Writers make their calls about processes, windows and the locale before
 // they take a writer lock: another process's writer waits only for table
-// writes.
-TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
+// writes. The one call made under it is the probe that confirms an id found
+// gone before its slot or record is freed.
+TEST_F(ExportsTest, NoSystemCallButAConfirmingProbeUnderAWriterLock) {
   kernel.code_page = 932;  // the lowering tables have rows to build too
   Process& p = Spawn();
   const BoundInstance bound(p.state);
@@ -240,6 +241,7 @@ TEST_F(ExportsTest, NoSystemCallUnderAWriterLock) {
     }
   }
   EXPECT_EQ(kernel.calls_under_lock, 0);
+  EXPECT_GT(kernel.confirmations_under_lock, 0) << "the admin log's ended id is confirmed under its lock";
 }
 
 // After attachment, the query and table paths allocate nothing, on empty

@@ -70,14 +70,30 @@ void SimKernel::StrayClose(OsHandle handle) {
   reused_handle_ = handle;
 }
 
-void SimKernel::NoteCall() {
-  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+bool SimKernel::ThisThreadHoldsAMutex() const {
   const std::thread::id self = std::this_thread::get_id();
   for (const auto& entry : objects_)
-    if (entry.second->type == Object::Type::kMutex && entry.second->owner != 0 && entry.second->owner_thread == self) {
-      ++calls_under_lock;
-      return;
-    }
+    if (entry.second->type == Object::Type::kMutex && entry.second->owner != 0 && entry.second->owner_thread == self)
+      return true;
+  return false;
+}
+
+void SimKernel::NoteCall() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (ThisThreadHoldsAMutex()) ++calls_under_lock;
+}
+
+void SimKernel::NoteProbe(std::uint32_t pid, bool gone) {
+  const std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!ThisThreadHoldsAMutex()) {
+    if (gone) probed_gone_.insert(pid);
+    return;
+  }
+  if (probed_gone_.count(pid) != 0) {
+    ++confirmations_under_lock;
+  } else {
+    ++calls_under_lock;
+  }
 }
 
 void SimKernel::CreateForeignObject(const std::string& name) {

@@ -91,9 +91,13 @@ class SimKernel {
   // Threads now blocked in a wait for a mutex that another thread holds.
   std::atomic<int> blocked_waits{0};
   // Calls about processes, windows and the locale made by a thread while it
-  // held a mutex: the writers make them before they take their lock.
+  // held a mutex: the writers make them before they take their lock. The
+  // one call allowed under it, a probe that confirms an id a probe before
+  // the lock found gone, is counted apart.
   std::atomic<int> calls_under_lock{0};
+  std::atomic<int> confirmations_under_lock{0};
   void NoteCall();
+  void NoteProbe(std::uint32_t pid, bool gone);
 
   // Time.
   std::atomic<std::uint32_t> tick{1000000};
@@ -156,6 +160,8 @@ class SimKernel {
   std::map<std::uint32_t, std::string> images_;  // executables of processes with a library
   std::map<std::string, std::shared_ptr<Object>> objects_;
   std::map<OsHandle, HandleEntry> handles_;
+  std::set<std::uint32_t> probed_gone_;  // ids a probe outside any lock found gone
+  bool ThisThreadHoldsAMutex() const;    // under mutex_
   std::multimap<void*, std::shared_ptr<Object>> views_;
   OsHandle next_handle_ = 0x100;
   OsHandle reused_handle_ = 0;  // the value of the next handle made, when not 0

@@ -29,14 +29,20 @@ SimProcess::~SimProcess() {
 ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   constexpr std::uint32_t kInvalidParameter = 87;  // what a failed open of a gone process leaves
   kernel_.Hit();
-  kernel_.NoteCall();
   const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
   ++kernel_.probes;
-  if (kernel_.refused_open_.count(pid)) return ProcessProbe::kAccessDenied;
-  if (kernel_.IsAlive(pid)) return ProcessProbe::kRunning;
-  if (kernel_.HasEnded(pid)) return ProcessProbe::kExited;
-  SetThreadLastError(kInvalidParameter);
-  return ProcessProbe::kNoSuchProcess;
+  ProcessProbe found = ProcessProbe::kNoSuchProcess;
+  if (kernel_.refused_open_.count(pid)) {
+    found = ProcessProbe::kAccessDenied;
+  } else if (kernel_.IsAlive(pid)) {
+    found = ProcessProbe::kRunning;
+  } else if (kernel_.HasEnded(pid)) {
+    found = ProcessProbe::kExited;
+  } else {
+    SetThreadLastError(kInvalidParameter);
+  }
+  kernel_.NoteProbe(pid, found == ProcessProbe::kExited || found == ProcessProbe::kNoSuchProcess);
+  return found;
 }
 
 OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) {
