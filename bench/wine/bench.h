@@ -105,13 +105,14 @@ class Bench {
 
   // Times make(ours) and make(reference) against floor, n calls per batch,
   // interleaved, and prints the row.
-  void Time(const std::string& what, const char* floor_name, const MakeOperation& make, const Operation& floor, int n) {
-    TimeDirect(what, floor_name, make, floor, n);
+  Figures Time(const std::string& what, const char* floor_name, const MakeOperation& make, const Operation& floor,
+               int n) {
+    return TimeDirect(what, floor_name, make, floor, n);
   }
   // The same for operations of a few nanoseconds: each a lambda called in
   // a loop of its own, inlined, so that nothing but the call is timed.
   template <typename Make, typename Floor>
-  void TimeDirect(const std::string& what, const char* floor_name, Make make, Floor floor, int n) {
+  Figures TimeDirect(const std::string& what, const char* floor_name, Make make, Floor floor, int n) {
     auto op = make(ours);
     auto ref = make(reference);
     Samples s;
@@ -120,7 +121,9 @@ class Bench {
       const double o = Loop(op, n);
       s.Add(o, Loop(ref, n), f);
     }
-    Print(what, floor_name, s.Summary());
+    const Figures figures = s.Summary();
+    Print(what, floor_name, figures);
+    return figures;
   }
   // Prints a row measured another way.
   void Print(const std::string& what, const char* floor_name, const Figures& f);

@@ -4,6 +4,7 @@
 //
 //   dll_bench.exe              every row
 //   dll_bench.exe --hosts | --loads | --cached | --lists | --sweeps   only those rows
+//   dll_bench.exe --lists-short         the list grid's short form alone
 //   dll_bench.exe --echo NAME           (internal) the pipe echo server of the floor
 //   dll_bench.exe --idle NAME           (internal) a live process that waits
 //   dll_bench.exe --sweep DLL NAME      (internal) sweeps through DLL until told to stop
@@ -52,6 +53,7 @@ void AllRows(bench::Bench& b, bench::IdleProcesses& idle) {
   bench::CachedFlagRows(b);
   bench::LoadRows(b);
   bench::ListTestRows(b);
+  bench::ListGridRows(b, false);
   {
     const bench::EchoFloor echo;
     bench::QueryRows(b, echo.pipe());
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
     bench::CachedFlagRows(b);
   } else if (Is(only, "--lists")) {
     bench::ListTestRows(b);
+    bench::ListGridRows(b, false);
+  } else if (Is(only, "--lists-short")) {
+    bench::ListGridRows(b, true);
   } else {
     bench::IdleProcesses idle;
     if (Is(only, "--hosts")) {

@@ -31,6 +31,8 @@ class AnsiCase {
   // After Prepare():
   bool double_byte() const { return double_byte_; }
   std::uint8_t Lower(std::uint8_t byte) const { return lower_[byte]; }
+  // The single-byte table itself, for loops that keep it in a register.
+  const std::uint8_t* LowerTable() const { return lower_; }
   bool IsLead(std::uint8_t byte) const { return lead_[byte]; }
   // The two bytes of a lead byte and its trail byte, lowered as one unit.
   const std::uint8_t* LowerPair(std::uint8_t lead, std::uint8_t trail) {

@@ -6,10 +6,18 @@
 // The name is lowered once per operation, into a window of fixed size; a
 // name longer than the window is lowered and searched window by window,
 // with an overlap of one entry's length, so that nothing is allocated and
-// a name of any length is matched whole. The entries are many and the name
-// is one: a set of the window's adjacent byte pairs, built once per window,
-// rules out an entry with a pair that never occurs in it, usually at its
-// first bytes, before the entry is searched for.
+// a name of any length is matched whole.
+//
+// An entry is looked at no further than the window can hold it: one longer
+// than what remains is ruled out by its length. Where it could fit, it is
+// looked for at each position where its first byte occurs, its last byte
+// asked before the bytes between, with word-at-a-time scans. Lists of more
+// than a few entries against windows of some length have a filter besides:
+// a set of the window's byte triples, built once the entries looked for
+// have outnumbered what building it costs, rules an entry out by a triple
+// from where it departs from the name's start (a random entry at its first
+// bytes, one that shares the name's prefix right after it), and is no
+// longer asked once it has let most entries through.
 #pragma once
 
 #include <cstddef>
@@ -26,72 +34,41 @@ class NameMatcher {
   NameMatcher(AnsiCase& ansi, const char* name) : ansi_(ansi), name_(name != nullptr ? name : "") {}  // null: empty
 
   // The lowest index of slots[0..count) whose entry occurs in the name, or
-  // kNotFound. Empty slots (first byte 0) are passed over; an entry is read within
-  // its slot, at most 259 characters.
-  int FirstMatch(const NameSlot* slots, int count) {
-    // Empty slots are passed over before the name is looked at: a test of
-    // an empty list costs a scan of first bytes, and no more.
-    const int first = FirstOccupied(slots, count);
-    return first == count ? kNotFound : Search(slots, first, count);
-  }
+  // kNotFound. Empty slots (first byte 0) are passed over, before the name
+  // is looked at: a test of an empty list costs a scan of first bytes. An
+  // entry is read within its slot, at most 259 characters.
+  int FirstMatch(const NameSlot* slots, int count);
 
-  // The first slot whose first byte is not zero, or count. The loads are
-  // independent, so an empty list is scanned at the speed of the memory.
-  static int FirstOccupied(const NameSlot* slots, int count) {
-    constexpr int kBlock = 8;
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-      unsigned any = 0;
-      for (int k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(slots[i + k].Text[0]);
-      if (any != 0) break;
-    }
-    while (i < count && slots[i].Text[0] == 0) ++i;
-    return i;
-  }
+  // The first slot whose first byte is not zero, or count.
+  static int FirstOccupied(const NameSlot* slots, int count);
 
  private:
   static constexpr std::size_t kLongestEntry = DRAVOLIN_NAME_SLOT_SIZE - 1;
   static constexpr std::size_t kWindowStarts = 2048;  // positions at which a window's matches may begin
   static constexpr std::size_t kWindowBytes = kWindowStarts + kLongestEntry - 1;
 
-  // The adjacent byte pairs of a lowered text, as a hashed set: a pair that
-  // is not in it does not occur in the text (one that is may not).
-  class PairSet {
-   public:
-    void Build(const std::uint8_t* text, std::size_t length);
-    bool Has(std::uint8_t a, std::uint8_t b) const { return (words_[Hash(a, b) / 32] >> (Hash(a, b) % 32)) & 1U; }
-
-   private:
-    static constexpr unsigned kBits = 4096;
-    static unsigned Hash(std::uint8_t a, std::uint8_t b) {
-      return ((static_cast<std::uint32_t>(a) << 8 | b) * 0x9E3779B1U) >> (32 - 12);  // 12 bits
-    }
-    std::uint32_t words_[kBits / 32];
-  };
-
   struct Window {
     std::uint8_t lowered[kWindowBytes];
     bool starts[kWindowBytes];   // a character begins here (double-byte code pages only)
     std::size_t length = 0;      // bytes of the name in the window
     std::size_t starts_end = 0;  // matches may begin below this
-    PairSet pairs;               // of lowered[0..length)
   };
 
-  // An entry lowered as the rule lowers it, at most kLongestEntry bytes.
-  struct LoweredEntry {
-    std::uint8_t bytes[kLongestEntry];
-    std::size_t length = 0;
-  };
+  // The byte triples of the window, as a hashed set (match_rule.cpp).
+  class TripleFilter;
+  // What looking for an entry in a window found.
+  enum class Look { kRuledOut, kNotFound, kFound };  // ruled out: by its length or its triples, unscanned
 
   int Search(const NameSlot* slots, int first, int count);
   // Lowers the name from `from` into w; *char_start says whether `from`
   // begins a character, and is set for the next window's first position.
   void Fill(std::size_t from, bool* char_start, Window& w) const;
-  // Lowers the entry into *out; false when a pair of it is not in the
-  // window, so that the entry cannot occur there.
-  bool LowerSingleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out) const;
-  bool LowerDoubleByte(const std::uint8_t* entry, const Window& w, LoweredEntry* out);
-  static bool Occurs(const LoweredEntry& entry, const Window& w, bool double_byte);
+  // The first of slots[first, end) whose entry occurs in the window, or
+  // kNotFound, under a code page of each kind.
+  template <bool kDoubleByte>
+  int SearchWindow(const NameSlot* slots, int first, int end, const Window& w, TripleFilter& filter);
+  Look LookSingleByte(const std::uint8_t* entry, const Window& w) const;
+  Look LookDoubleByte(const std::uint8_t* entry, const Window& w, const TripleFilter* filter);
 
   AnsiCase& ansi_;
   const char* name_;

@@ -85,21 +85,21 @@ Lowered LowerByCharacters(LocaleOs& locale, const std::uint8_t* text, std::size_
   return out;
 }
 
-bool PlainMatch(LocaleOs& locale, const NameSlot& slot, const std::string& name) {
+bool PlainMatch(LocaleOs& locale, const NameSlot& slot, const Lowered& name) {
   const auto* entry_bytes = reinterpret_cast<const std::uint8_t*>(slot.Text);
   const std::size_t entry_length = strnlen(slot.Text, sizeof slot.Text - 1);
   if (entry_length == 0) return false;
   const Lowered entry = LowerByCharacters(locale, entry_bytes, entry_length);
-  const Lowered lowered = LowerByCharacters(locale, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   const std::size_t n = entry.bytes.size();
-  for (std::size_t p = 0; p + n <= lowered.bytes.size(); ++p)
-    if (lowered.starts[p] && std::memcmp(lowered.bytes.data() + p, entry.bytes.data(), n) == 0) return true;
+  for (std::size_t p = 0; p + n <= name.bytes.size(); ++p)
+    if (name.starts[p] && std::memcmp(name.bytes.data() + p, entry.bytes.data(), n) == 0) return true;
   return false;
 }
 
 int PlainFirstMatch(LocaleOs& locale, const NameSlot* slots, int count, const std::string& name) {
+  const Lowered lowered = LowerByCharacters(locale, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
   for (int i = 0; i < count; ++i)
-    if (PlainMatch(locale, slots[i], name)) return i;
+    if (PlainMatch(locale, slots[i], lowered)) return i;
   return kNotFound;
 }
 
@@ -139,8 +139,25 @@ class Texts {
     return e;
   }
 
- private:
   int Pick(int n) { return n <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  // A walk over the name's own byte pairs, `length` bytes long (at most
+  // the 259 a slot holds).
+  std::string PairWalk(const std::string& name, std::size_t length) {
+    if (name != walked_) {
+      walked_ = name;
+      for (auto& next : successors_) next.clear();
+      for (std::size_t i = 0; i + 1 < name.size(); ++i)
+        successors_[static_cast<std::uint8_t>(name[i])].push_back(name[i + 1]);
+    }
+    std::string s(1, name[static_cast<std::size_t>(Pick(static_cast<int>(name.size())))]);
+    while (s.size() < std::min<std::size_t>(length, 259)) {
+      const std::vector<char>& next = successors_[static_cast<std::uint8_t>(s.back())];
+      s += next.empty() ? name[0] : next[static_cast<std::size_t>(Pick(static_cast<int>(next.size())))];
+    }
+    return s;
+  }
+
+ private:
   std::uint8_t LeadByte() {
     for (;;) {
       const auto b = static_cast<std::uint8_t>(0x80 + Pick(128));
@@ -178,6 +195,8 @@ class Texts {
 
   const CodePage& page_;
   std::mt19937 random_;
+  std::string walked_;
+  std::vector<char> successors_[256];
 };
 
 class MatchEquivalenceTest : public ::testing::TestWithParam<CodePage> {};
@@ -227,6 +246,77 @@ TEST_P(MatchEquivalenceTest, EntriesAcrossTheWindowsEdgeAgree) {
           << "code page " << page.number << ", start " << start << ", length " << length;
     }
   }
+}
+
+// The shapes that meet each of the matcher's shortcuts (the benchmark's
+// grid): entries longer than the name and entries made of its byte pairs,
+// one- and two-byte entries, entries that share the name's prefix or its
+// first byte, full slots holding the name's first 259 bytes with no zero
+// after them, in lists on either side of the filter's building and judging,
+// with a true match planted at any position now and then.
+TEST_P(MatchEquivalenceTest, TheGridsShapesAgreeWithThePlainRule) {
+  const CodePage& page = GetParam();
+  CodePageLocale locale(page);
+  AnsiCase ansi(locale);
+  Texts texts(page, 4242U + static_cast<std::uint32_t>(page.number));
+  std::vector<NameSlot> slots(DRAVOLIN_NAME_SLOTS);
+  const std::size_t lengths[] = {2, 3, 8, 17, 40, 260, 1000, 2048, 2400, 4000};
+  const int counts[] = {1, 2, 8, 9, 16, 17, 24, 64, 254};
+  int matched = 0;
+  const int trials = 360;
+  for (int trial = 0; trial < trials; ++trial) {
+    std::string name;
+    while (name.size() < lengths[trial % 10]) name += texts.Name() + "\\";
+    name.resize(lengths[trial % 10]);
+    for (char& c : name)
+      if (c == '\0') c = 'q';
+    const int count = counts[(trial / 10) % 9];
+    const int shape = trial % 7;
+    for (int i = 0; i < count; ++i) {
+      std::string e;
+      switch (shape == 6 ? texts.Pick(6) : shape) {
+        case 0:  // longer than the name, of its pairs
+          e = texts.PairWalk(name, name.size() + 1 + static_cast<std::size_t>(texts.Pick(20)));
+          break;
+        case 1:
+          e = texts.PairWalk(name, 2 + static_cast<std::size_t>(texts.Pick(std::min<int>(40, name.size()))));
+          break;
+        case 2:  // one or two bytes
+          e = name.substr(static_cast<std::size_t>(texts.Pick(static_cast<int>(name.size()))), 1 + texts.Pick(2));
+          if (texts.Pick(2) == 0) e[0] = static_cast<char>(e[0] ^ 0x20);
+          break;
+        case 3:  // sharing its prefix
+          e = name.substr(0, std::min<std::size_t>(name.size(), 17 + texts.Pick(5))) + texts.Entry(name).substr(0, 9);
+          break;
+        case 4:  // sharing its first byte
+          e = name.substr(0, 1) + texts.Entry(name).substr(0, 12);
+          break;
+        default: {  // the last entry the lowered name's first 259 bytes, after entries the filter rules out
+          const Lowered lowered =
+              LowerByCharacters(locale, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+          e = i + 1 < count
+                  ? "#" + texts.Entry(name).substr(0, 10)
+                  : std::string(lowered.bytes.begin(), lowered.bytes.begin() + std::min<std::size_t>(259, name.size()));
+        }
+      }
+      if (texts.Pick(3) == 0 && i == texts.Pick(count)) e = texts.Entry(name);  // now and then a true match
+      e.resize(std::min<std::size_t>(e.size(), 259));
+      for (char& c : e)
+        if (c == '\0') c = 'x';
+      std::memset(slots[i].Text, 'z', sizeof slots[i].Text);  // no zero behind a full entry
+      std::memcpy(slots[i].Text, e.data(), e.size());
+      if (e.size() < 259) slots[i].Text[e.size()] = '\0';
+    }
+    // The list's own allocation, so that a read past its last slot is seen.
+    const std::vector<NameSlot> list(slots.begin(), slots.begin() + count);
+    const int expected = PlainFirstMatch(locale, list.data(), count, name);
+    matched += expected != kNotFound ? 1 : 0;
+    ASSERT_EQ(NameMatcher(ansi, name.c_str()).FirstMatch(list.data(), count), expected)
+        << "code page " << page.number << ", trial " << trial << ", shape " << shape << ", " << count
+        << " entries, name of " << name.size() << " bytes";
+  }
+  EXPECT_GT(matched, trials / 8);
+  EXPECT_LT(matched, trials);
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, MatchEquivalenceTest, ::testing::ValuesIn(kCodePages),

@@ -8,10 +8,11 @@
 
 namespace bench {
 
-void CachedFlagRows(Bench& b);          // the cached protect flags against GetTickCount
-void LoadRows(Bench& b);                // image size; load, first calls, unload against an empty DLL
-void ListTestRows(Bench& b);            // the list tests against GetTickCount and a byte scan
-void QueryRows(Bench& b, HANDLE pipe);  // read-only queries against a pipe round trip
+void CachedFlagRows(Bench& b);                 // the cached protect flags against GetTickCount
+void LoadRows(Bench& b);                       // image size; load, first calls, unload against an empty DLL
+void ListTestRows(Bench& b);                   // the list tests against GetTickCount and a byte scan
+void ListGridRows(Bench& b, bool short_form);  // the list tests over a grid of lists, names and shapes
+void QueryRows(Bench& b, HANDLE pipe);         // read-only queries against a pipe round trip
 void AdminLogRows(Bench& b, HANDLE pipe);
 void WriterRows(Bench& b);  // writers against a mutex wait and release
 void SweepRows(Bench& b, IdleProcesses& idle, HANDLE pipe);
