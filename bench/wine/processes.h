@@ -54,6 +54,9 @@ class IdleProcesses {
   }
   // Ends the newest one, which stays registered: the next sweep finds it ended.
   void EndOne();
+  void EndNewest(std::size_t n) {
+    for (std::size_t i = 0; i < n && !processes_.empty(); ++i) EndOne();
+  }
   const std::vector<unsigned>& pids() const { return pids_; }
   std::size_t size() const { return processes_.size(); }
 

@@ -32,7 +32,8 @@ GoneProcesses ProcessWatch::Sweep(const std::uint32_t (&ids)[kSlots]) {
 void ProcessWatch::Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone) {
   if (slot.pid != pid) {
     Drop(slot);
-    followed_ += (pid != 0 ? 1 : 0) - (slot.pid != 0 ? 1 : 0);
+    followed_.store(followed_.load(std::memory_order_relaxed) + (pid != 0 ? 1 : 0) - (slot.pid != 0 ? 1 : 0),
+                    std::memory_order_relaxed);
   }
   slot.pid = pid;
   if (pid != 0 && !slot.held()) Open(slot, gone);
@@ -41,7 +42,7 @@ void ProcessWatch::Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone) {
 // An open that finds no such process means ended; nothing pins the id.
 void ProcessWatch::Open(Slot& slot, GoneProcesses& gone) {
   ProcessProbe why = ProcessProbe::kRunning;
-  slot.handles[0] = os_.OpenProcessToWatch(slot.pid, &slot.identity, &why);
+  slot.handles[0] = os_.OpenProcessToWatch(slot.pid, &why);
   if (slot.handles[0] == 0) {
     if (why == ProcessProbe::kNoSuchProcess) gone.Add(slot.pid);
     return;
@@ -60,16 +61,18 @@ void ProcessWatch::Reopen(Slot& slot, GoneProcesses& gone) {
 // Closes each handle only while it is still one this watch opened.
 void ProcessWatch::Drop(Slot& slot) {
   for (OsHandle& handle : slot.handles) {
-    if (handle != 0 && os_.StillNames(handle, slot.identity)) os_.CloseWatch(handle);
+    if (handle != 0 && os_.StillNames(handle, slot.pid)) os_.CloseWatch(handle);
     handle = 0;
   }
 }
 
-// A held handle answered "ended". When it still names its process, that
-// process has ended and the handle pins its id. Otherwise the value is the
-// host's: it is left open, and the id is opened anew and asked once.
+// A held handle answered "ended". When the other handle says so too, or
+// the one asked still names a process of the slot's id, that process has
+// ended, and a handle of the watch's own pins its id. Otherwise the value
+// is the host's: it is left open, and the id is opened anew and asked once.
 void ProcessWatch::ReportEnded(Slot& slot, int which, GoneProcesses& gone) {
-  if (os_.StillNames(slot.handles[which], slot.identity)) {
+  const OsHandle other = slot.handles[1 - which];
+  if ((other != 0 && os_.EndedAmong(&other, 1) == 0) || os_.StillNames(slot.handles[which], slot.pid)) {
     gone.Add(slot.pid, true);
     return;
   }
@@ -78,9 +81,29 @@ void ProcessWatch::ReportEnded(Slot& slot, int which, GoneProcesses& gone) {
   if (slot.handles[0] != 0 && os_.EndedAmong(&slot.handles[0], 1) == 0) gone.Add(slot.pid, true);
 }
 
+// Every process of the batch has ended, by the handles asked: one wait on
+// their other handles confirms them all, as when many end together; each
+// is reported alone otherwise.
+void ProcessWatch::ReportAllEnded(const int* batch, int count, int parity, GoneProcesses& gone) {
+  OsHandle others[ProcessOs::kMaxWatchedAtOnce];
+  bool paired = true;
+  for (int i = 0; i < count && paired; ++i) {
+    const Slot& slot = slots_[batch[i]];
+    others[i] = slot.handles[1 - Turn(slot, parity)];
+    paired = others[i] != 0;
+  }
+  if (paired && os_.AllEnded(others, count)) {
+    for (int i = 0; i < count; ++i) gone.Add(slots_[batch[i]].pid, true);
+    return;
+  }
+  for (int i = 0; i < count; ++i) ReportEnded(slots_[batch[i]], Turn(slots_[batch[i]], parity), gone);
+}
+
 // One zero-time wait answers one ended process of the batch; it leaves the
 // batch, and the rest are asked again, until none has ended. So a batch
-// costs one wait, and one more per ended process.
+// costs one wait, and one more per ended process; from the second ended
+// process on, one wait asks whether all the rest have ended too, as when
+// many processes end together.
 void ProcessWatch::WaitAll(const int* held, int count, int parity, GoneProcesses& gone) {
   int batch[ProcessOs::kMaxWatchedAtOnce];
   OsHandle handles[ProcessOs::kMaxWatchedAtOnce];
@@ -89,10 +112,11 @@ void ProcessWatch::WaitAll(const int* held, int count, int parity, GoneProcesses
     const Slot& slot = slots_[batch[i]];
     handles[i] = slot.handles[Turn(slot, parity)];
   }
-  while (count > 0) {
+  for (int found = 0; count > 0; ++found) {
     const int ended = os_.EndedAmong(handles, count);
     if (ended == ProcessOs::kNoneEnded) return;
     if (ended == ProcessOs::kWaitFailed) return ProbeAfterFailedWait(batch, count, parity, gone);
+    if (found >= 1 && count > 1 && os_.AllEnded(handles, count)) return ReportAllEnded(batch, count, parity, gone);
     Slot& slot = slots_[batch[ended]];
     ReportEnded(slot, Turn(slot, parity), gone);
     --count;
@@ -108,7 +132,7 @@ void ProcessWatch::ProbeAfterFailedWait(const int* batch, int count, int parity,
   for (int i = 0; i < count; ++i) {
     Slot& slot = slots_[batch[i]];
     const OsHandle asked = slot.handles[Turn(slot, parity)];
-    if (asked != 0 && os_.StillNames(asked, slot.identity)) continue;
+    if (asked != 0 && os_.StillNames(asked, slot.pid)) continue;
     slot.handles[Turn(slot, parity)] = 0;
     Reopen(slot, gone);
   }

@@ -10,12 +10,16 @@
 // have its value reused for an object of its own. So each slot holds two
 // handles to its process, and the sweeps take turns with them: a value the
 // host took over answers for the wrong object at most until the next sweep,
-// which asks the other handle. Before a handle's process is reported ended,
-// and before a handle is closed, the watch checks that it still names the
-// process it was opened for; one that does not is the host's now: it is
-// dropped without being closed, and the id is opened anew.
+// which asks the other handle. While one of the two is the watch's own, it
+// keeps the id from being reused, so a handle that names a process of the
+// slot's id names the slot's process. A process is reported ended when
+// both of its handles say so; when only one does, the watch checks that it
+// still names a process of the slot's id, and one that does not is the
+// host's now: it is dropped without being closed, and the id is opened
+// anew. A handle is closed only after the same check.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -38,12 +42,14 @@ class ProcessWatch {
   // IsProcessDead probes, at every sweep: a refused open means alive. An id
   // found gone without a held handle is not pinned (GoneProcesses::Confirmed).
   GoneProcesses Sweep(const std::uint32_t (&ids)[kSlots]);
+  // Whether the watch holds no handle at all: with an empty table, a sweep
+  // would then find nothing to do. Read without its lock.
+  bool FollowsNone() const { return followed_.load(std::memory_order_relaxed) == 0; }
 
  private:
   struct Slot {
     std::uint32_t pid = 0;     // the id the slot follows
     OsHandle handles[2] = {};  // 0: none held (free slot, or the open failed)
-    ProcessIdentity identity;  // whom the handles were opened for
     bool held() const { return handles[0] != 0 || handles[1] != 0; }
   };
   // The handle of a slot that a sweep of this parity asks.
@@ -53,13 +59,14 @@ class ProcessWatch {
   void Reopen(Slot& slot, GoneProcesses& gone);
   void Drop(Slot& slot);
   void ReportEnded(Slot& slot, int which, GoneProcesses& gone);
+  void ReportAllEnded(const int* batch, int count, int parity, GoneProcesses& gone);
   void WaitAll(const int* held, int count, int parity, GoneProcesses& gone);
   void ProbeAfterFailedWait(const int* batch, int count, int parity, GoneProcesses& gone);
 
   ProcessOs& os_;
   std::mutex mutex_;  // threads of one process sweeping the same table
   Slot slots_[kSlots];
-  int followed_ = 0;  // slots with an id
+  std::atomic<int> followed_{0};  // slots with an id; written under mutex_
   unsigned sweeps_ = 0;
 };
 

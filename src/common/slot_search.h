@@ -35,6 +35,13 @@ inline PidSnapshot ReadIds(const std::uint32_t (&table)[DRAVOLIN_PID_SLOTS]) {
 }
 
 template <typename T, int N>
+bool AnyNonZero(const T (&table)[N]) {
+  for (int i = 0; i < N; ++i)
+    if (Load(table[i]) != 0) return true;
+  return false;
+}
+
+template <typename T, int N>
 int CountNonZero(const T (&table)[N]) {
   int n = 0;
   for (int i = 0; i < N; ++i) n += Load(table[i]) != 0 ? 1 : 0;

@@ -71,6 +71,11 @@ std::int32_t EvaluateQmvProtectFlag(LibraryState& state, std::int32_t mode, std:
   StartEvaluation(cache, now);
 
   const SectionView<QmvSegment> qmv(state);
+  if (!qmv) return Remember(cache, kProtectWhenUnknown);
+  // The count alone, when there is nothing to probe: in mode 0, or with an
+  // empty table while the watch holds nothing.
+  const bool any = AnyNonZero(qmv->QmvPids);
+  if (mode != kQmvSweepMode || (!any && state.qmv_watch.FollowsNone())) return Remember(cache, any ? 1 : 0);
   const QmvProtectDecision d = Decide(state, qmv, mode);
   if (d.ended.empty()) return Remember(cache, d.flag);
   // A sweep that cannot free what it found is a writer that failed; an id

@@ -19,22 +19,15 @@ enum class PathLookup { kWhole, kCut, kNone };
 // path, cut from the end.
 constexpr std::size_t kModulePathCapacity = 2048;
 
-// Who a watch handle was opened for: the process's id and the time it
-// started. Ids are reused; an id with its start time names one process.
-struct ProcessIdentity {
-  std::uint32_t pid = 0;
-  std::uint64_t started = 0;
-};
-
 class ProcessOs {
  public:
   // Opens the process for a zero-time wait: running, exited, no such
   // process, or an open this caller is refused.
   virtual ProcessProbe ProbeProcess(std::uint32_t pid) = 0;
-  // A handle that can wait for the process's end and tell who it names,
-  // kept across sweeps, with *identity; 0 when the process cannot be
-  // opened, and then *why is kNoSuchProcess or kAccessDenied.
-  virtual OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) = 0;
+  // A handle that can wait for the process's end and tell its id, kept
+  // across sweeps; 0 when the process cannot be opened, and then *why is
+  // kNoSuchProcess or kAccessDenied.
+  virtual OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) = 0;
   // A second handle to the process a watch handle refers to; 0 on failure.
   virtual OsHandle DuplicateWatch(OsHandle handle) = 0;
   // A zero-time wait on up to kMaxWatchedAtOnce such handles: the index of
@@ -43,10 +36,12 @@ class ProcessOs {
   static constexpr int kNoneEnded = -1;
   static constexpr int kWaitFailed = -2;
   virtual int EndedAmong(const OsHandle* handles, int count) = 0;
-  // Whether a watch handle still refers to the process it was opened for.
-  // The handles live in a host process, which may close one by mistake
-  // and have its value reused for an object of its own.
-  virtual bool StillNames(OsHandle handle, const ProcessIdentity& identity) = 0;
+  // Whether the processes of all of them have ended, in one zero-time wait.
+  virtual bool AllEnded(const OsHandle* handles, int count) = 0;
+  // Whether a watch handle still refers to a process of this id. The
+  // handles live in a host process, which may close one by mistake and
+  // have its value reused for an object of its own.
+  virtual bool StillNames(OsHandle handle, std::uint32_t pid) = 0;
   virtual void CloseWatch(OsHandle handle) = 0;
   virtual std::uint32_t TickCount() = 0;
   // Full path of the host executable or of this library; the buffer always

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/slot_search.h"
 #include "document/qmv_processes.h"
 #include "fixture.h"
 #include "flag_queries.h"
@@ -24,6 +25,7 @@ struct Table {
   std::int32_t (*del)(LibraryState&, std::uint32_t);
   // One sweep (the document flag's throttle is moved past first); its answer.
   std::int32_t (*sweep)(LibraryState&, sim::SimKernel&);
+  int (*registered)(LibraryState&);  // the ids in the table
 };
 void PrintTo(const Table& t, std::ostream* os) { *os << t.name; }
 
@@ -32,12 +34,14 @@ const Table kTables[] = {
      [](LibraryState& s, std::uint32_t pid) -> std::int32_t {
        return DelDepend(s, pid, 0) == Removal::kNotRegistered ? DRAVOLIN_OK : DRAVOLIN_FAILED;
      },
-     [](LibraryState& s, sim::SimKernel&) { return SetProtectFlag(s); }},
+     [](LibraryState& s, sim::SimKernel&) { return SetProtectFlag(s); },
+     [](LibraryState& s) { return CountNonZero(s.Attach<MainSegment>()->ProtectPids); }},
     {"document protection", AddQmvDepend, DelQmvDepend,
      [](LibraryState& s, sim::SimKernel& kernel) {
        kernel.tick += 1001;
        return GetQmvProtectFlag(s, kQmvSweepMode);
-     }},
+     },
+     [](LibraryState& s) { return CountNonZero(s.Attach<QmvSegment>()->QmvPids); }},
 };
 
 class ProcessWatchTest : public OneProcessTest, public ::testing::WithParamInterface<Table> {
@@ -79,6 +83,33 @@ TEST_P(ProcessWatchTest, SweepCostsWhatChanged) {
   EXPECT_EQ(after_end.opens, 0) << table.name;
   EXPECT_EQ(after_end.waits, 4) << table.name << ": the ended one was freed";
   EXPECT_EQ(kernel.OpenProcessHandles(), handles_before - kHandlesPerProcess) << table.name;
+}
+
+// Many registered processes end together: the next sweep finds them all
+// at the cost of a few waits, not one wait per ended process; and where the
+// host took over a handle of one of them, that one is still told apart.
+TEST_P(ProcessWatchTest, ManyEndingTogetherCostAFewWaits) {
+  for (const bool taken_over : {false, true}) {
+    Process& host = Spawn();
+    std::uint32_t pids[128];
+    for (std::uint32_t& pid : pids) {
+      pid = kernel.StartProcess();
+      ASSERT_EQ(table.add(host.state, pid), DRAVOLIN_OK);
+    }
+    ASSERT_EQ(table.sweep(host.state, kernel), 1);
+    if (taken_over) {  // a handle of the last one becomes the host's set event
+      const std::vector<OsHandle> held = kernel.ProcessHandlesOf(host.pid());
+      kernel.StrayClose(held.back());
+      bool existed = false;
+      ASSERT_EQ(host.os.sections.CreateNamedEvent("host's own", true, &existed), held.back());
+    }
+    for (int i = 64; i < 128; ++i) kernel.EndProcess(pids[i]);  // the second batch of 64, all of it
+    const int waits = kernel.process_waits;
+    EXPECT_EQ(table.sweep(host.state, kernel), 1) << table.name;
+    EXPECT_LE(kernel.process_waits - waits, taken_over ? 72 : 6) << table.name << ": a wait per ended process";
+    EXPECT_EQ(table.registered(host.state), 64) << table.name << ": the ended ones freed, the live ones kept";
+    End(host);
+  }
 }
 
 // Exact at every sweep: a process that ends between two sweeps, a slot
@@ -152,17 +183,15 @@ TEST_P(ProcessWatchTest, AHandleValueTheHostTookOverMisleadsAtMostOneSweep) {
       {"an ended process",
        [](sim::SimKernel& kernel, sim::SimProcess& host) {
          const std::uint32_t other = kernel.StartProcess();
-         ProcessIdentity identity;
          ProcessProbe why = ProcessProbe::kRunning;
-         const OsHandle handle = host.processes.OpenProcessToWatch(other, &identity, &why);
+         const OsHandle handle = host.processes.OpenProcessToWatch(other, &why);
          kernel.EndProcess(other);
          return handle;
        }},
       {"a live process",
        [](sim::SimKernel& kernel, sim::SimProcess& host) {
-         ProcessIdentity identity;
          ProcessProbe why = ProcessProbe::kRunning;
-         return host.processes.OpenProcessToWatch(kernel.StartProcess(), &identity, &why);
+         return host.processes.OpenProcessToWatch(kernel.StartProcess(), &why);
        }},
   };
   for (const Reuse& r : reuses) {

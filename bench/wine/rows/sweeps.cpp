@@ -14,25 +14,24 @@ namespace {
 
 using Flag = int32_t(int32_t);
 
-// One evaluation of P_GetProtectFlag(1) of each DLL per sample (its
-// throttle lets one through a second), against the floor timed just before.
-// The DLLs take turns at going first: the first call after the sleep meets
-// cold caches.
-Figures MeasureEvaluations(const Bench& b, const Operation& floor, int samples) {
+// One evaluation of P_GetProtectFlag(mode) of each DLL per pair of samples
+// (its throttle lets one through a second), against the floor timed just
+// before. Each DLL is timed only when it goes first after the sleep: the
+// first call meets cold caches, and the second would find the section's
+// lines warmed by the first.
+Figures MeasureEvaluations(const Bench& b, const Operation& floor, int samples, int32_t mode = 1) {
   auto ours = b.ours.Get<Flag>("P_GetProtectFlag");
   auto reference = b.reference.Get<Flag>("P_GetProtectFlag");
   Samples s;
   for (int i = 0; i < samples; ++i) {
     Sleep(1050);  // past the throttle, whatever the tick count's granularity
     const double f = PerCall(floor, 1);
-    double o = 0, r = 0;
-    if (i % 2 == 0) {
-      o = PerCall([&] { ours(1); }, 1);
-      r = PerCall([&] { reference(1); }, 1);
-    } else {
-      r = PerCall([&] { reference(1); }, 1);
-      o = PerCall([&] { ours(1); }, 1);
-    }
+    const double o = PerCall([&] { ours(mode); }, 1);
+    reference(mode);
+    Sleep(1050);
+    PerCall(floor, 1);
+    const double r = PerCall([&] { reference(mode); }, 1);
+    ours(mode);
     s.Add(o, r, f);
   }
   return s.Summary();
@@ -45,6 +44,46 @@ void RegisterBoth(const Bench& b, IdleProcesses& idle, std::size_t n) {
     add(pid, 1);
     add_qmv(pid);
   });
+}
+
+// Many registered processes end at once; the next P_GetProtectFlag(1)
+// evaluation of each DLL, each on an ending of its own, against the old
+// way of a sweep over the same ids. `idle` holds the registered ones.
+void AfterManyEnded(const Bench& b, const Dll& dll, IdleProcesses& idle, std::size_t ended) {
+  auto flag = dll.Get<Flag>("P_GetProtectFlag");
+  const std::size_t registered = idle.size();
+  std::vector<double> times, floors;
+  for (int round = 0; round < 3; ++round) {
+    RegisterBoth(b, idle, registered);
+    Sleep(1050);
+    flag(1);  // frees the ended ones of the round before, holds handles for the rest
+    const std::vector<unsigned> before = idle.pids();
+    idle.EndNewest(ended);
+    Sleep(1050);
+    times.push_back(PerCall([&] { flag(1); }, 1));
+    floors.push_back(PerCall([&] { b.floors.probe_each(before.data(), static_cast<int>(before.size())); }, 1));
+  }
+  RegisterBoth(b, idle, registered);
+  std::sort(times.begin(), times.end());
+  std::sort(floors.begin(), floors.end());
+  std::printf(
+      "%-50s %s: median %s (%.3fx) against %s\n",
+      ("P_GetProtectFlag(1) after " + std::to_string(ended) + " of " + std::to_string(registered) + " ended").c_str(),
+      dll.label(), Human(times[1]).c_str(), times[1] / floors[1], Human(floors[1]).c_str());
+  std::fflush(stdout);
+}
+
+// The same with only 64 registered, all of which end.
+void AfterAllOf64Ended(const Bench& b, IdleProcesses& idle) {
+  idle.EndNewest(idle.size() - std::min<std::size_t>(idle.size(), 64));
+  ResetState(b);
+  auto add = b.ours.Get<int32_t(uint32_t, int32_t)>("AddDepend");
+  auto add_qmv = b.ours.Get<int32_t(uint32_t)>("AddQMVDepend");
+  for (const unsigned pid : idle.pids()) {
+    add(pid, 1);
+    add_qmv(pid);
+  }
+  for (const Dll* dll : {&b.ours, &b.reference}) AfterManyEnded(b, *dll, idle, 64);
 }
 
 // One registered process ends; the next sweep of each table, through `dll`,
@@ -138,8 +177,11 @@ void SweepRows(Bench& b, IdleProcesses& idle, HANDLE pipe) {
         },
         none ? round_trip : old_way, none ? 2000 : 20);
     b.Print("P_GetProtectFlag(1) evaluation, " + n, none ? "pipe round trip" : "open+wait+close each",
-            MeasureEvaluations(b, none ? round_trip : old_way, 7));
+            MeasureEvaluations(b, none ? round_trip : old_way, 5));
+    b.Print("P_GetProtectFlag(0) evaluation, " + n, "pipe round trip", MeasureEvaluations(b, round_trip, 5, 0));
   }
+  for (const Dll* dll : {&b.ours, &b.reference}) AfterManyEnded(b, *dll, idle, 64);
+  AfterAllOf64Ended(b, idle);
   for (const Dll* dll : {&b.ours, &b.reference}) AfterOneEnded(b, *dll, idle);
   for (const Dll* dll : {&b.ours, &b.reference}) SetDomainWhileSweeping(*dll);
 }

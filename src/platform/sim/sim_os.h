@@ -44,10 +44,11 @@ class SimProcesses final : public ProcessOs {
  public:
   SimProcesses(SimKernel& kernel, std::uint32_t pid) : kernel_(kernel), pid_(pid) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
   OsHandle DuplicateWatch(OsHandle handle) override;
   int EndedAmong(const OsHandle* handles, int count) override;
-  bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
+  bool AllEnded(const OsHandle* handles, int count) override;
+  bool StillNames(OsHandle handle, std::uint32_t pid) override;
   void CloseWatch(OsHandle handle) override;
   std::uint32_t TickCount() override {
     kernel_.Hit();

@@ -45,7 +45,7 @@ ProcessProbe SimProcesses::ProbeProcess(std::uint32_t pid) {
   return found;
 }
 
-OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) {
+OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
   constexpr std::uint32_t kInvalidParameter = 87;
   kernel_.Hit();
   kernel_.NoteCall();
@@ -67,7 +67,6 @@ OsHandle SimProcesses::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* id
   // time is then one that no running process has.
   const auto running = kernel_.live_.find(pid);
   object->started = running != kernel_.live_.end() ? running->second : 0;
-  *identity = {pid, object->started};
   return kernel_.NewHandle(pid_, std::move(object));
 }
 
@@ -78,6 +77,22 @@ OsHandle SimProcesses::DuplicateWatch(OsHandle handle) {
   auto it = kernel_.handles_.find(handle);
   if (it == kernel_.handles_.end()) return 0;
   return kernel_.NewHandle(pid_, it->second.object);
+}
+
+bool SimProcesses::AllEnded(const OsHandle* handles, int count) {
+  kernel_.Hit();
+  kernel_.NoteCall();
+  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
+  ++kernel_.process_waits;
+  for (int i = 0; i < count; ++i) {
+    auto it = kernel_.handles_.find(handles[i]);
+    if (it == kernel_.handles_.end()) return false;
+    const SimKernel::Object& object = *it->second.object;
+    const bool ended =
+        object.type == SimKernel::Object::Type::kProcess && kernel_.HasEnded(object.process, object.started);
+    if (!ended && !(object.type == SimKernel::Object::Type::kEvent && object.set)) return false;
+  }
+  return true;
 }
 
 int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
@@ -96,15 +111,14 @@ int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
   return kNoneEnded;
 }
 
-bool SimProcesses::StillNames(OsHandle handle, const ProcessIdentity& identity) {
+bool SimProcesses::StillNames(OsHandle handle, std::uint32_t pid) {
   kernel_.Hit();
   kernel_.NoteCall();
   const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
   auto it = kernel_.handles_.find(handle);
   if (it == kernel_.handles_.end()) return false;
   const SimKernel::Object& object = *it->second.object;
-  return object.type == SimKernel::Object::Type::kProcess && object.process == identity.pid &&
-         object.started == identity.started;
+  return object.type == SimKernel::Object::Type::kProcess && object.process == pid;
 }
 
 void SimProcesses::CloseWatch(OsHandle handle) {

@@ -33,10 +33,11 @@ class Processes final : public ProcessOs {
   // the module that holds this code (the DLL itself).
   explicit Processes(void* library_module = nullptr) : library_module_(library_module) {}
   ProcessProbe ProbeProcess(std::uint32_t pid) override;
-  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) override;
+  OsHandle OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) override;
   OsHandle DuplicateWatch(OsHandle handle) override;
   int EndedAmong(const OsHandle* handles, int count) override;
-  bool StillNames(OsHandle handle, const ProcessIdentity& identity) override;
+  bool AllEnded(const OsHandle* handles, int count) override;
+  bool StillNames(OsHandle handle, std::uint32_t pid) override;
   void CloseWatch(OsHandle handle) override;
   std::uint32_t TickCount() override { return Now(); }
   // The same without an object: the cached protect-flag queries read the

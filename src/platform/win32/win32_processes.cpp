@@ -24,29 +24,13 @@ ProcessProbe Processes::ProbeProcess(std::uint32_t pid) {
   return ProcessProbe::kRunning;
 }
 
-namespace {
-
-// The identity of the process a handle refers to; pid 0 when it refers to
-// none (GetProcessId answers 0 for a handle of another type).
-ProcessIdentity IdentityOf(HANDLE process) {
-  ProcessIdentity identity;
-  FILETIME created, exited, kernel, user;
-  identity.pid = GetProcessId(process);
-  if (identity.pid != 0 && GetProcessTimes(process, &created, &exited, &kernel, &user))
-    identity.started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  return identity;
-}
-
-}  // namespace
-
-// The access that ProbeProcess asks for: waiting, and telling who it is.
-OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessIdentity* identity, ProcessProbe* why) {
+// The access that ProbeProcess asks for: waiting, and telling its id.
+OsHandle Processes::OpenProcessToWatch(std::uint32_t pid, ProcessProbe* why) {
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) {
     *why = GetLastError() == ERROR_INVALID_PARAMETER ? ProcessProbe::kNoSuchProcess : ProcessProbe::kAccessDenied;
     return 0;
   }
-  *identity = IdentityOf(process);
   return reinterpret_cast<OsHandle>(process);
 }
 
@@ -56,9 +40,9 @@ OsHandle Processes::DuplicateWatch(OsHandle handle) {
   return reinterpret_cast<OsHandle>(copy);
 }
 
-bool Processes::StillNames(OsHandle handle, const ProcessIdentity& identity) {
-  const ProcessIdentity now = IdentityOf(reinterpret_cast<HANDLE>(handle));
-  return now.pid != 0 && now.pid == identity.pid && now.started == identity.started;
+// GetProcessId answers 0 for a handle of another type.
+bool Processes::StillNames(OsHandle handle, std::uint32_t pid) {
+  return pid != 0 && GetProcessId(reinterpret_cast<HANDLE>(handle)) == pid;
 }
 
 int Processes::EndedAmong(const OsHandle* handles, int count) {
@@ -68,6 +52,13 @@ int Processes::EndedAmong(const OsHandle* handles, int count) {
   const DWORD wait = WaitForMultipleObjects(static_cast<DWORD>(count), batch, FALSE, 0);
   if (wait < WAIT_OBJECT_0 + static_cast<DWORD>(count)) return static_cast<int>(wait - WAIT_OBJECT_0);
   return wait == WAIT_TIMEOUT ? kNoneEnded : kWaitFailed;
+}
+
+bool Processes::AllEnded(const OsHandle* handles, int count) {
+  HANDLE batch[MAXIMUM_WAIT_OBJECTS];
+  for (int i = 0; i < count; ++i) batch[i] = reinterpret_cast<HANDLE>(handles[i]);
+  const DWORD wait = WaitForMultipleObjects(static_cast<DWORD>(count), batch, TRUE, 0);
+  return wait < WAIT_OBJECT_0 + static_cast<DWORD>(count);
 }
 
 void Processes::CloseWatch(OsHandle handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
