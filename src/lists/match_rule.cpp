@@ -77,9 +77,10 @@ inline const std::uint8_t* FindByte(const std::uint8_t* from, const std::uint8_t
 // When the filter is built and asked. It costs a pass over the window and
 // a few checks per entry, which only many entries against a window of some
 // length pay back: it is built once a window's entries that were looked
-// for reach kBuildAfter, judged on the next kJudgedAfter slots, and no
-// longer asked when it let most of them through.
-constexpr int kBuildAfter = 8;
+// for reach kBuildAfter (in double-byte code pages, where an entry is
+// lowered before it is asked, twice as many), judged on the next
+// kJudgedAfter slots, and no longer asked when it let most of them through.
+constexpr int kBuildAfter = 4;
 constexpr std::size_t kShortestFilteredWindow = 16;
 constexpr int kJudgedAfter = 8;
 // Triples asked per entry at most: a few rule out nearly every entry that
@@ -314,7 +315,7 @@ __attribute__((always_inline)) inline int NameMatcher::SearchWindow(const NameSl
     }
   };
   int i = first;
-  const int looked_enough = w.length >= kShortestFilteredWindow ? kBuildAfter : -1;
+  const int looked_enough = w.length < kShortestFilteredWindow ? -1 : kDoubleByte ? 2 * kBuildAfter : kBuildAfter;
   for (int looked = 0; i < end && looked != looked_enough; ++i) {
     if (entry_of(i)[0] == 0) continue;
     const Look found = look(entry_of(i), nullptr);
