@@ -63,6 +63,13 @@ add_test(NAME wine${DRAVOLIN_BITS}.artefact.exports_and_imports
   COMMAND ${PROJECT_SOURCE_DIR}/tests/check_artefact.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:Dravolin>
           ${PROJECT_SOURCE_DIR}/src/exports/dravolin.def ${DRAVOLIN_PE_FORMAT})
 
+# The matcher's functions each start on a 64-byte line, read from the PDB.
+find_program(LLVM_PDBUTIL NAMES llvm-pdbutil-14 llvm-pdbutil)
+find_program(LLVM_READOBJ NAMES llvm-readobj-14 llvm-readobj)
+add_test(NAME wine${DRAVOLIN_BITS}.artefact.matcher_alignment
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/check_matcher_alignment.sh ${LLVM_PDBUTIL} ${PROJECT_BINARY_DIR}/Dravolin.pdb
+          $<TARGET_FILE:Dravolin> ${LLVM_READOBJ})
+
 # Executables whose version resources the Wine tests read, built with windres.
 add_executable(fixture_no_version tests/wine/fixtures/fixture.c)
 file(GLOB VERSION_FIXTURES CONFIGURE_DEPENDS tests/wine/fixtures/*.rc)
