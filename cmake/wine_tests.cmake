@@ -25,7 +25,7 @@ add_custom_target(reference_child ALL
 
 file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
 # The tool's JSON reader too: the tests read what the tool prints with it.
-add_executable(wine_tests ${WINE_TESTS} tools/dravolinctl/json_reader.cpp)
+add_executable(wine_tests ${WINE_TESTS} tools/dravolinctl/json_reader.cpp tools/dravolinctl/output_format.cpp)
 target_include_directories(wine_tests PRIVATE tests/wine tools/dravolinctl)
 target_compile_options(wine_tests PRIVATE ${WINE_TEST_FLAGS})
 target_link_options(wine_tests PRIVATE ${WIN_LINK})

@@ -78,7 +78,14 @@ int32_t InsertionResult(d::Insertion insertion) {
   return DRAVOLIN_FAILED;
 }
 int32_t ErasureResult(d::Erasure erasure) {
-  return erasure == d::Erasure::kFailed ? int32_t{DRAVOLIN_FAILED} : int32_t{DRAVOLIN_OK};
+  switch (erasure) {
+    case d::Erasure::kErased:
+    case d::Erasure::kNoMatch:
+      return DRAVOLIN_OK;
+    case d::Erasure::kFailed:
+      break;
+  }
+  return DRAVOLIN_FAILED;
 }
 
 // The failure values of the families.

@@ -23,20 +23,15 @@ void CursorInsert(const ListFields<Layout>& list, const char* name) {
   Store(*list.next, cursor);
 }
 
-// What an insert or an erasure did.
-enum class Outcome { kStored, kCovered, kFull, kErased, kNoMatch, kFailed };
-
 template <typename Layout>
-Outcome FreeSlotInsert(const ListFields<Layout>& list, const char* name) {
+Insertion FreeSlotInsert(const ListFields<Layout>& list, const char* name) {
   int first_empty = kNotFound;
   for (int i = 0; i < DRAVOLIN_NAME_SLOTS && first_empty == kNotFound; ++i)
     if (Load(list.slots[i].Text[0]) == '\0') first_empty = i;
-  if (first_empty == kNotFound) return Outcome::kFull;
+  if (first_empty == kNotFound) return Insertion::kFull;
   if (name[0] != '\0') StoreText(list.slots[first_empty].Text, name);
-  return Outcome::kStored;
+  return Insertion::kStored;
 }
-
-enum class Op { kInsert, kErase };
 
 // The test is the hot path (every protect-flag evaluation makes two): a
 // function of its own, which the writers' code does not weigh down.
@@ -56,60 +51,54 @@ std::int32_t Test(LibraryState& state, NameList which, const char* name) {
   return FirstEntry<Layout>(state, which, name) != kNotFound ? DRAVOLIN_LISTED : DRAVOLIN_NOT_LISTED;
 }
 
-template <typename Layout>
-Outcome Run(LibraryState& state, NameList which, Op op, const char* name) {
-  // Attach first, as every export does; then refuse what does not fit.
+// change(list, match) under the writer lock of the list's section, where
+// match is the slot of the first entry that occurs in the name (kNotFound
+// for none); `failed` when the section or its lock cannot be had, or when
+// the name is not `admitted` (refused once the section is attached, as
+// every export attaches first).
+template <typename Layout, typename Result, typename Change>
+Result Locked(LibraryState& state, NameList which, const char* name, bool admitted, Result failed, Change change) {
   const SectionView<Layout> view(state);
-  if (!view) return Outcome::kFailed;
-  if (op == Op::kInsert && !FitsField<DRAVOLIN_NAME_SLOT_SIZE>(name)) return Outcome::kFailed;
+  if (!view || !admitted) return failed;
   // The locale is asked before the lock: the single-byte tables, and the
   // rows of every lead byte of the name and the entries. A lead byte that
   // another writer stores meanwhile is the rare remainder.
   const auto unlocked = ListFieldsOf(*view, which);
   PrepareLowering(state.ansi_case(), name, unlocked.slots, unlocked.scanned());
   const SectionWriter<Layout> writer(view);
-  if (!writer) return Outcome::kFailed;
+  if (!writer) return failed;
   const auto list = ListFieldsOf(*writer, which);
   NameMatcher matcher(state.ansi_case(), name);
-  const int match = matcher.FirstMatch(list.slots, list.scanned());
-  if (op == Op::kInsert) {
-    if (match != kNotFound) return Outcome::kCovered;
-    if (!list.cursor()) return FreeSlotInsert(list, name);
-    CursorInsert(list, name);
-    return Outcome::kStored;
-  }
-  if (match == kNotFound) return Outcome::kNoMatch;
-  char* slot = list.slots[match].Text;
-  if (list.cursor()) {
-    std::memcpy(slot, kErasedNameMark, sizeof kErasedNameMark);
-  } else {
-    std::memset(slot, 0, DRAVOLIN_NAME_SLOT_SIZE);
-  }
-  return Outcome::kErased;
+  return change(list, matcher.FirstMatch(list.slots, list.scanned()));
 }
 
-// The section that holds a list, as a layout type: visit(LayoutTag<Layout>{}),
-// or `outside` for a value that names no list.
 template <typename Layout>
-struct LayoutTag {
-  using type = Layout;
-};
-template <typename Result, typename Visit>
-Result OnListSection(NameList list, Result outside, Visit visit) {
-  return VisitSection(SectionOfList(list), outside, [&](auto traits) -> Result {
-    using Layout = typename decltype(traits)::Layout;
-    if constexpr (kHoldsLists<Layout>) {
-      return visit(LayoutTag<Layout>{});
-    } else {
-      return outside;
-    }
-  });
+Insertion Insert(LibraryState& state, NameList which, const char* name) {
+  return Locked<Layout>(state, which, name, FitsField<DRAVOLIN_NAME_SLOT_SIZE>(name), Insertion::kFailed,
+                        [&](const ListFields<Layout>& list, int match) {
+                          if (match != kNotFound) return Insertion::kCovered;
+                          if (!list.cursor()) return FreeSlotInsert(list, name);
+                          CursorInsert(list, name);
+                          return Insertion::kStored;
+                        });
 }
 
-Outcome Dispatch(LibraryState& state, NameList list, Op op, const char* name) {
-  if (name == nullptr) name = "";
-  return OnListSection(list, Outcome::kFailed,
-                       [&](auto tag) { return Run<typename decltype(tag)::type>(state, list, op, name); });
+template <typename Layout>
+Erasure Erase(LibraryState& state, NameList which, const char* name, ErasedEntry* erased) {
+  return Locked<Layout>(state, which, name, true, Erasure::kFailed, [&](const ListFields<Layout>& list, int match) {
+    if (match == kNotFound) return Erasure::kNoMatch;
+    char* slot = list.slots[match].Text;
+    if (erased != nullptr) {
+      erased->slot = match;
+      CopyTextOut(erased->text, list.slots[match].Text);
+    }
+    if (list.cursor()) {
+      std::memcpy(slot, kErasedNameMark, sizeof kErasedNameMark);
+    } else {
+      std::memset(slot, 0, DRAVOLIN_NAME_SLOT_SIZE);
+    }
+    return Erasure::kErased;
+  });
 }
 
 template <typename Layout>
@@ -134,26 +123,14 @@ ListContents ReadList(LibraryState& state, NameList list) {
 }
 
 Insertion InsertName(LibraryState& state, NameList list, const char* name) {
-  switch (Dispatch(state, list, Op::kInsert, name)) {
-    case Outcome::kStored:
-      return Insertion::kStored;
-    case Outcome::kCovered:
-      return Insertion::kCovered;
-    case Outcome::kFull:
-      return Insertion::kFull;
-    default:
-      return Insertion::kFailed;
-  }
+  if (name == nullptr) name = "";
+  return OnListSection(list, Insertion::kFailed,
+                       [&](auto tag) { return Insert<typename decltype(tag)::type>(state, list, name); });
 }
-Erasure EraseName(LibraryState& state, NameList list, const char* name) {
-  switch (Dispatch(state, list, Op::kErase, name)) {
-    case Outcome::kErased:
-      return Erasure::kErased;
-    case Outcome::kNoMatch:
-      return Erasure::kNoMatch;
-    default:
-      return Erasure::kFailed;
-  }
+Erasure EraseName(LibraryState& state, NameList list, const char* name, ErasedEntry* erased) {
+  if (name == nullptr) name = "";
+  return OnListSection(list, Erasure::kFailed,
+                       [&](auto tag) { return Erase<typename decltype(tag)::type>(state, list, name, erased); });
 }
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name) {
   if (name == nullptr) name = "";

@@ -19,6 +19,7 @@
 
 #include "common/untrusted_fields.h"
 #include "sections/library_state.h"
+#include "sections/section_traits.h"
 
 namespace dravolin {
 
@@ -34,6 +35,13 @@ inline constexpr NameListInfo kNameLists[] = {{NameList::kExcept, "except"},
                                               {NameList::kClipboardExcept, "clipboard"},
                                               {NameList::kQmvProtectProcess, "qmv-process"},
                                               {NameList::kQmvDocumentName, "qmv-document"}};
+
+// The key of a list in kNameLists; "" for a value that names no list.
+constexpr const char* NameListKey(NameList list) {
+  for (const NameListInfo& l : kNameLists)
+    if (l.list == list) return l.key;
+  return "";
+}
 
 // The section that holds a list; kSectionCount for a value that names no
 // list, which every operation then refuses.
@@ -54,8 +62,16 @@ constexpr SectionIndex SectionOfList(NameList list) {
 enum class Insertion { kStored, kCovered, kFull, kFailed };
 enum class Erasure { kErased, kNoMatch, kFailed };
 
+// The entry an erasure took away: its slot and its text as it stood, read
+// under the writer lock before the erasure wrote over it.
+struct ErasedEntry {
+  int slot = -1;
+  char text[DRAVOLIN_NAME_SLOT_SIZE] = {};
+};
+
 Insertion InsertName(LibraryState& state, NameList list, const char* name);
-Erasure EraseName(LibraryState& state, NameList list, const char* name);
+// *erased, when given, is filled for kErased and left alone otherwise.
+Erasure EraseName(LibraryState& state, NameList list, const char* name, ErasedEntry* erased = nullptr);
 std::int32_t IsNameListed(LibraryState& state, NameList list, const char* name);
 // The slot of the first entry that occurs in the name (the entry that
 // decides IsNameListed), or kNotFound; kNotFound too when the section
@@ -75,6 +91,27 @@ ListContents ReadList(LibraryState& state, NameList list);
 // The layouts that hold lists.
 template <typename Layout>
 constexpr bool kHoldsLists = !std::is_same_v<std::remove_const_t<Layout>, AdminLogSegment>;
+
+// A layout as a value, for a visitor to name the type it was given.
+template <typename Layout>
+struct LayoutTag {
+  using type = Layout;
+};
+
+// visit(LayoutTag<Layout>{}) for the layout of the section that holds the
+// list, or `outside` for a value that names no list: the one way from a
+// list to the type of its section, for the library and its tools alike.
+template <typename Result, typename Visit>
+Result OnListSection(NameList list, Result outside, Visit&& visit) {
+  return VisitSection(SectionOfList(list), outside, [&](auto traits) -> Result {
+    using Layout = typename decltype(traits)::Layout;
+    if constexpr (kHoldsLists<Layout>) {
+      return visit(LayoutTag<Layout>{});
+    } else {
+      return outside;
+    }
+  });
+}
 
 // T, const where the layout is (a reader's view).
 template <typename T, typename Layout>

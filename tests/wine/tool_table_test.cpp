@@ -3,8 +3,8 @@
 // write nothing; and a write that no other process keeps says so, for the
 // section it wrote.
 #include <algorithm>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api.h"
@@ -43,44 +43,49 @@ struct Documented {
   const char* word;        // the text of the form's <WORD> key, if it has one
 };
 
+// The keys of an object as printed, in order.
+std::vector<std::string> KeysOf(const ctl::JsonValue& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.members) keys.push_back(key);
+  return keys;
+}
+
+// The printed keys are the listed ones in the listed order, each listed key
+// without "?" printed; a key with "?" may be left out.
+void ExpectInListedOrder(const std::string& where, const std::vector<std::string>& listed,
+                         const std::vector<std::string>& printed) {
+  std::size_t at = 0;
+  for (std::string key : listed) {
+    const bool optional = key.back() == '?';
+    if (optional) key.pop_back();
+    if (at < printed.size() && printed[at] == key) {
+      ++at;
+    } else {
+      EXPECT_TRUE(optional) << where << ": " << key << " listed, not printed where listed";
+    }
+  }
+  EXPECT_EQ(at, printed.size()) << where << ": " << (at < printed.size() ? printed[at] : "")
+                                << " printed, not listed there";
+}
+
 // Every key the JSON prints is listed, in order, and every key listed
 // without "?" is printed; for an object listed with its members ("a.b"),
 // its own keys are checked the same way.
 void ExpectKeysAsListed(const Documented& d, const std::vector<std::string>& listed, const ctl::JsonValue& doc) {
-  std::vector<std::string> printed{"format"};
-  std::set<std::string> objects;
-  for (const auto& [key, value] : doc.members)
-    if (key != "format") printed.push_back(key);
   std::vector<std::string> top;
+  std::vector<std::pair<std::string, std::vector<std::string>>> objects;  // in listed order
   for (std::string key : listed) {
-    if (key.back() == '?') key.pop_back();
     const std::size_t dot = key.find('.');
-    if (dot != std::string::npos) {
-      objects.insert(key.substr(0, dot));
+    if (dot == std::string::npos) {
+      top.push_back(key.front() == '<' ? std::string(d.word) : key);
       continue;
     }
-    if (key.front() == '<') key = d.word;
-    top.push_back(key);
+    const std::string object = key.substr(0, dot);
+    if (objects.empty() || objects.back().first != object) objects.push_back({object, {}});
+    objects.back().second.push_back(key.substr(dot + 1));
   }
-  std::set<std::string> printed_set(printed.begin(), printed.end());
-  std::set<std::string> top_set(top.begin(), top.end());
-  top_set.insert("format");
-  EXPECT_EQ(printed_set, top_set) << d.invocation;
-  for (const std::string& object : objects) {
-    std::set<std::string> members, required, allowed;
-    for (const auto& [key, value] : doc[object].members) members.insert(key);
-    for (const std::string& key : listed) {
-      if (key.compare(0, object.size() + 1, object + ".") != 0) continue;
-      const bool optional = key.back() == '?';
-      const std::string member = key.substr(object.size() + 1, key.size() - object.size() - 1 - (optional ? 1 : 0));
-      allowed.insert(member);
-      if (!optional) required.insert(member);
-    }
-    for (const std::string& m : members)
-      EXPECT_TRUE(allowed.count(m)) << d.invocation << ": " << object << "." << m << " not listed";
-    for (const std::string& m : required)
-      EXPECT_TRUE(members.count(m)) << d.invocation << ": " << object << "." << m << " listed, not printed";
-  }
+  ExpectInListedOrder(d.invocation, top, KeysOf(doc));  // "format" first in both
+  for (const auto& [object, members] : objects) ExpectInListedOrder(d.invocation + ": " + object, members, KeysOf(doc[object]));
 }
 
 TEST(ToolTable, TheKeysHelpListsAreTheKeysTheJsonPrints) {
@@ -92,6 +97,8 @@ TEST(ToolTable, TheKeysHelpListsAreTheKeysTheJsonPrints) {
       {"status", "status", nullptr},
       {"sections", "sections", nullptr},
       {"get domain", "get NAME", "domain"},
+      {"get default-protect", "get NAME", "default_protect"},
+      {"get image-path", "get NAME", "image_path"},
       {"owner show", "owner show", nullptr},
       {"owner test x", "owner test TEXT", nullptr},
       {"list except show", "list NAME show", "except"},
@@ -104,10 +111,13 @@ TEST(ToolTable, TheKeysHelpListsAreTheKeysTheJsonPrints) {
       {"qmv flag 0", "qmv flag MODE", nullptr},
       {"policy list", "policy list", nullptr},
       {"policy get 1005", "policy get CODE", "1005"},
+      {"policy get 0x3E8", "policy get CODE", "1000"},
+      {"policy get 01001", "policy get CODE", "1001"},
       {"config-path", "config-path", nullptr},
       {"log list", "log list", nullptr},
       {"option list", "option list", nullptr},
       {"option get 1005", "option get CODE", "1005"},
+      {"option get 0x3ED", "option get CODE", "1005"},
       {"manager", "manager", nullptr},
       {"explain " + self, "explain PID|PATH", nullptr},
       {"explain C:\\windows\\notepad.exe", "explain PID|PATH", nullptr},
@@ -160,6 +170,12 @@ TEST(ToolTable, HelpFlagsAnywhereShowHelpAndWriteNothing) {
 TEST(ToolTable, AWriteToASectionNoOtherProcessHoldsSaysSo) {
   for (const char* section : {DRAVOLIN_EXCEPT_SECTION_NAME, DRAVOLIN_QMV_SECTION_NAME, DRAVOLIN_ADMINLOG_SECTION_NAME})
     ASSERT_FALSE(SectionExists(section)) << "another process holds " << section;
+  // A section no process holds has no writer lock either.
+  const ToolRun none = RunTool("sections --json");
+  for (const char* key : {"except", "qmv", "adminlog"})
+    EXPECT_NE(none.out.find("\"" + std::string(key) + "\":{\"exists\":false,\"writer_lock\":\"none\"}"),
+              std::string::npos)
+        << none.out;
   const std::string held = EventName("app.held"), done = EventName("app.done");
   Event held_event(held), done_event(done);
   Child app("attach signal " + held + " wait " + done);

@@ -12,7 +12,7 @@
 namespace ctl {
 namespace {
 
-using Changes_ = std::vector<Change>;
+using ChangeList = std::vector<Change>;
 
 template <std::size_t N>
 std::string TextOf(const char (&field)[N]) {
@@ -27,7 +27,7 @@ std::set<std::int32_t> KeysOf(const std::int32_t (&row)[DRAVOLIN_KEYS_PER_PID]) 
 }
 
 void KeyChanges(std::uint32_t pid, const std::set<std::int32_t>& was, const std::set<std::int32_t>& now,
-                Changes_& out) {
+                ChangeList& out) {
   for (std::int32_t key : was)
     if (now.count(key) == 0) out.push_back(Change("key-removed").Number("pid", pid).Number("key", key));
   for (std::int32_t key : now)
@@ -48,7 +48,7 @@ bool Holds(const std::uint32_t (&table)[N], std::uint32_t pid) {
   return false;
 }
 
-void ProtectedChanges(const Picture& was_picture, const Picture& now_picture, Changes_& out) {
+void ProtectedChanges(const Picture& was_picture, const Picture& now_picture, ChangeList& out) {
   const MainSegment &was = was_picture.Main(), &now = now_picture.Main();
   for (int s = 0; s < DRAVOLIN_PID_SLOTS; ++s) {
     const std::uint32_t a = dravolin::Load(was.ProtectPids[s]), b = dravolin::Load(now.ProtectPids[s]);
@@ -61,7 +61,7 @@ void ProtectedChanges(const Picture& was_picture, const Picture& now_picture, Ch
   }
 }
 
-void WindowChanges(const MainSegment& was, const MainSegment& now, Changes_& out) {
+void WindowChanges(const MainSegment& was, const MainSegment& now, ChangeList& out) {
   for (int i = 0; i < DRAVOLIN_WINDOW_ENTRIES; ++i) {
     const DependWindowEntry &a = was.DependWindowEntries[i], &b = now.DependWindowEntries[i];
     const bool used_a = dravolin::Load(a.Kind) != DRAVOLIN_WINDOW_KIND_FREE;
@@ -81,18 +81,12 @@ void WindowChanges(const MainSegment& was, const MainSegment& now, Changes_& out
 
 // The slots of a list in a picture.
 const NameSlot* SlotsOf(const Picture& p, dravolin::NameList list) {
-  return dravolin::VisitSection(dravolin::SectionOfList(list), static_cast<const NameSlot*>(nullptr),
-                                [&](auto traits) -> const NameSlot* {
-                                  using Layout = typename decltype(traits)::Layout;
-                                  if constexpr (dravolin::kHoldsLists<Layout>) {
-                                    return dravolin::ListFieldsOf(p.Of<Layout>(), list).slots;
-                                  } else {
-                                    return nullptr;
-                                  }
-                                });
+  return dravolin::OnListSection(list, static_cast<const NameSlot*>(nullptr), [&](auto tag) {
+    return dravolin::ListFieldsOf(p.Of<typename decltype(tag)::type>(), list).slots;
+  });
 }
 
-void ListChanges(const char* list, const NameSlot* was, const NameSlot* now, Changes_& out) {
+void ListChanges(const char* list, const NameSlot* was, const NameSlot* now, ChangeList& out) {
   for (int i = 0; i < DRAVOLIN_NAME_SLOTS; ++i) {
     const std::string a = TextOf(was[i].Text), b = TextOf(now[i].Text);
     if (a == b) continue;
@@ -104,14 +98,14 @@ void ListChanges(const char* list, const NameSlot* was, const NameSlot* now, Cha
   }
 }
 
-void ValueChange(const char* what, std::int64_t a, std::int64_t b, Changes_& out) {
+void ValueChange(const char* what, std::int64_t a, std::int64_t b, ChangeList& out) {
   if (a != b) out.push_back(Change("setting-changed").Text("setting", what).Number("from", a).Number("to", b));
 }
-void TextChange(const char* what, const std::string& a, const std::string& b, Changes_& out) {
+void TextChange(const char* what, const std::string& a, const std::string& b, ChangeList& out) {
   if (a != b) out.push_back(Change("setting-changed").Text("setting", what).Text("from", a).Text("to", b));
 }
 
-void OptionAndPolicyChanges(const Picture& was, const Picture& now, Changes_& out) {
+void OptionAndPolicyChanges(const Picture& was, const Picture& now, ChangeList& out) {
   for (std::int32_t code = dravolin::kFirstOptionCode; code <= dravolin::kLastOptionCode; ++code) {
     const auto slot = dravolin::OptionSlot(code);
     if (slot == nullptr || dravolin::Load(was.Main().*slot) == dravolin::Load(now.Main().*slot)) continue;
@@ -132,7 +126,7 @@ void OptionAndPolicyChanges(const Picture& was, const Picture& now, Changes_& ou
   }
 }
 
-void SettingChanges(const Picture& was, const Picture& now, Changes_& out) {
+void SettingChanges(const Picture& was, const Picture& now, ChangeList& out) {
   const MainSegment &a = was.Main(), &b = now.Main();
   ValueChange("piece", dravolin::Load(a.Piece), dravolin::Load(b.Piece), out);
   ValueChange("default-protect", dravolin::Load(a.DefaultProtect), dravolin::Load(b.DefaultProtect), out);
@@ -143,7 +137,7 @@ void SettingChanges(const Picture& was, const Picture& now, Changes_& out) {
   OptionAndPolicyChanges(was, now, out);
 }
 
-void DocumentChanges(const Picture& was, const Picture& now, Changes_& out) {
+void DocumentChanges(const Picture& was, const Picture& now, ChangeList& out) {
   for (int s = 0; s < DRAVOLIN_PID_SLOTS; ++s) {
     const std::uint32_t a = dravolin::Load(was.Qmv().QmvPids[s]), b = dravolin::Load(now.Qmv().QmvPids[s]);
     if (a != 0 && a != b) out.push_back(Change("document-pid-freed").Number("pid", a).Number("slot", s));
@@ -153,7 +147,7 @@ void DocumentChanges(const Picture& was, const Picture& now, Changes_& out) {
   }
 }
 
-void LogChanges(const AdminLogSegment& was, const AdminLogSegment& now, Changes_& out) {
+void LogChanges(const AdminLogSegment& was, const AdminLogSegment& now, ChangeList& out) {
   for (int r = 0; r < DRAVOLIN_ADMINLOG_RECORDS; ++r) {
     const AdminLogRecord &a = was.AdminLogRecords[r], &b = now.AdminLogRecords[r];
     const bool used_a = dravolin::Load(a.LogPid) > 0, used_b = dravolin::Load(b.LogPid) > 0;
@@ -172,7 +166,7 @@ void LogChanges(const AdminLogSegment& was, const AdminLogSegment& now, Changes_
 }  // namespace
 
 std::vector<Change> Changes(const Picture& was, const Picture& now) {
-  Changes_ out;
+  ChangeList out;
   ProtectedChanges(was, now, out);
   WindowChanges(was.Main(), now.Main(), out);
   for (const dravolin::NameListInfo& list : dravolin::kNameLists)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "command_table.h"
@@ -13,57 +15,151 @@
 
 namespace ctl {
 
+// The values of the forms, each bound by its row in the command table to
+// the words and options of the forms that take it.
+struct JsonValues {
+  bool json = false;
+};
+struct NoValues {};
+struct SettingValues {
+  std::string name;
+  bool json = false;
+};
+struct SetSettingValues {
+  std::string name, value;
+};
+struct TextValues {
+  std::string text;
+  bool json = false;
+};
+struct ListValues {
+  std::string list;
+  bool json = false;
+};
+struct ListTextValues {
+  std::string list, text;
+  bool json = false;
+};
+struct PidKeyValues {
+  std::uint32_t pid = 0;
+  std::int32_t key = 0;
+};
+struct PidValues {
+  std::uint32_t pid = 0;
+};
+struct WindowValues {
+  void* window = nullptr;
+};
+struct ModeValues {
+  std::int32_t mode = 0;
+  bool json = false;
+};
+struct CodeValues {
+  std::int32_t code = 0;
+  bool json = false;
+};
+struct PolicySetValues {
+  std::int32_t code = 0;
+  std::string value;
+};
+struct OptionSetValues {
+  std::int32_t code = 0, value = 0;
+  bool confirm = false;
+};
+struct PathValues {
+  std::string path;
+};
+struct LogAddValues {
+  std::int32_t pid = 0, key = 0;
+  std::string name, code;
+  std::optional<std::string> text;
+};
+struct LogDelValues {
+  std::int32_t pid = 0, key = 0;
+};
+struct LogDelKeyValues {
+  std::int32_t pid = 0, key = 0;
+  std::string name, code;
+};
+struct ExplainValues {
+  std::string subject;
+  std::optional<std::string> document;
+  bool json = false;
+};
+struct EventsValues {
+  std::optional<std::uint32_t> interval_ms, seconds;
+  bool json = false;
+};
+struct DiffValues {
+  std::string from;
+  std::optional<std::string> to;
+  bool json = false;
+};
+struct CheckValues {
+  bool repair = false, json = false;
+};
+struct DumpValues {
+  std::uint32_t offset = 0, length = 0;
+};
+struct HoldValues {
+  std::optional<std::uint32_t> seconds;
+};
+struct HelpValues {
+  std::optional<std::string> command;
+};
+
 // settings.cpp
-int GetSetting(const Invocation& in);
-int SetSetting(const Invocation& in);
-int ShowOwnerNames(const Invocation& in);
-int TestOwner(const Invocation& in);
+int GetSetting(const SettingValues& v);
+int SetSetting(const SetSettingValues& v);
+int ShowOwnerNames(const JsonValues& v);
+int TestOwner(const TextValues& v);
 const std::vector<std::string>& SettingNames();
 // lists.cpp
-int ShowListCommand(const Invocation& in);
-int TestList(const Invocation& in);
-int InsertList(const Invocation& in);
-int EraseList(const Invocation& in);
+int ShowListCommand(const ListValues& v);
+int TestList(const ListTextValues& v);
+int InsertList(const ListTextValues& v);
+int EraseList(const ListTextValues& v);
 std::vector<std::string> ListNames();
 // depend.cpp
-int AddDependCommand(const Invocation& in);
-int DelDependCommand(const Invocation& in);
-int SweepDepend(const Invocation& in);
-int CountDepend(const Invocation& in);
-int FlagDepend(const Invocation& in);
-int AddHwnd(const Invocation& in);
-int DelHwnd(const Invocation& in);
+int AddDependCommand(const PidKeyValues& v);
+int DelDependCommand(const PidKeyValues& v);
+int SweepDepend(const JsonValues& v);
+int CountDepend(const JsonValues& v);
+int FlagDepend(const JsonValues& v);
+int AddHwnd(const WindowValues& v);
+int DelHwnd(const WindowValues& v);
 // qmv.cpp
-int AddQmv(const Invocation& in);
-int DelQmv(const Invocation& in);
-int FlagQmv(const Invocation& in);
-int GetPolicy(const Invocation& in);
-int SetPolicy(const Invocation& in);
-int ShowConfigPath(const Invocation& in);
-int SetConfigPath(const Invocation& in);
+int AddQmv(const PidValues& v);
+int DelQmv(const PidValues& v);
+int FlagQmv(const ModeValues& v);
+int GetPolicy(const CodeValues& v);
+int SetPolicy(const PolicySetValues& v);
+int ShowConfigPath(const JsonValues& v);
+int SetConfigPath(const PathValues& v);
 // log.cpp
-int AddLog(const Invocation& in);
-int DelLog(const Invocation& in);
+int AddLog(const LogAddValues& v);
+int DelLog(const LogDelValues& v);
+int DelLogKey(const LogDelKeyValues& v);
 // options.cpp
-int GetOption(const Invocation& in);
-int SetOption(const Invocation& in);
+int GetOption(const CodeValues& v);
+int SetOption(const OptionSetValues& v);
 // sections.cpp
-int Status(const Invocation& in);
-int Sections(const Invocation& in);
-int Check(const Invocation& in);
-int Dump(const Invocation& in);
-int CloseMap(const Invocation& in);
-int Hold(const Invocation& in);
-int WaitHeld(const Invocation& in);
-int Release(const Invocation& in);
-int Version(const Invocation& in);
+int Status(const JsonValues& v);
+int Sections(const JsonValues& v);
+int Check(const CheckValues& v);
+int Dump(const DumpValues& v);
+int CloseMap(const NoValues& v);
+int Hold(const HoldValues& v);
+int WaitHeld(const NoValues& v);
+int Release(const NoValues& v);
+int Version(const JsonValues& v);
 // explain.cpp
-int Explain(const Invocation& in);
+int Explain(const ExplainValues& v);
 // events.cpp
-int Events(const Invocation& in);
-int Diff(const Invocation& in);
+int Events(const EventsValues& v);
+int Diff(const DiffValues& v);
 // command_table.cpp
-int Help(const Invocation& in);
+int Help(const HelpValues& v);
 
 // The parts of `status`, each also shown by its family alone.
 void ShowSettings(Report& r);
@@ -73,6 +169,10 @@ void ShowQmv(Report& r);
 void ShowLog(Report& r);
 void ShowProtected(Report& r);
 void ShowWindows(Report& r);
+// The array `processes` of a process table: each slot that holds a pid,
+// the pid, whether it runs, and its keys when the table has key rows.
+using KeyRow = std::int32_t[DRAVOLIN_KEYS_PER_PID];
+void ShowProcessTable(Report& r, const std::uint32_t (&pids)[DRAVOLIN_PID_SLOTS], const KeyRow* keys = nullptr);
 // The array `windows` of dependent-window entries: every entry below the
 // count, or only the in-use entries recorded under `pid` when one is given.
 constexpr std::uint32_t kEveryEntry = 0;
@@ -94,8 +194,8 @@ void ShowPolicies(Report& r);
 
 // The command that shows one of those parts alone, as `status` shows it.
 template <void (*Show)(Report&)>
-int ShowPart(const Invocation& in) {
-  Report r(in.json);
+int ShowPart(const JsonValues& v) {
+  Report r(v.json);
   Show(r);
   return kExitOk;
 }

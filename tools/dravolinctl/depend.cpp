@@ -21,22 +21,28 @@ void ShowProtected(Report& r) {
     return;
   }
   r.Field("stored_protect_count", dravolin::Load(main->ProtectCount));  // as the last count stored it
+  ShowProcessTable(r, main->ProtectPids, main->DependKeyRows);
+  r.EndObject();
+}
+
+void ShowProcessTable(Report& r, const std::uint32_t (&pids)[DRAVOLIN_PID_SLOTS], const KeyRow* keys) {
   r.BeginArray("processes");
   for (int slot = 0; slot < DRAVOLIN_PID_SLOTS; ++slot) {
-    const uint32_t pid = dravolin::Load(main->ProtectPids[slot]);
+    const uint32_t pid = dravolin::Load(pids[slot]);
     if (pid == 0) continue;
     r.BeginObject(nullptr);
     r.Field("slot", slot);
     r.Field("pid", pid);
     r.Flag("alive", Lib().Alive(pid));
-    r.BeginArray("keys");
-    for (const int32_t& key : main->DependKeyRows[slot])
-      if (dravolin::Load(key) != 0) r.Value(dravolin::Load(key));
-    r.EndArray();
+    if (keys != nullptr) {
+      r.BeginArray("keys");
+      for (const int32_t& key : keys[slot])
+        if (dravolin::Load(key) != 0) r.Value(dravolin::Load(key));
+      r.EndArray();
+    }
     r.EndObject();
   }
   r.EndArray();
-  r.EndObject();
 }
 
 void ShowWindows(Report& r) {
@@ -92,21 +98,21 @@ void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid) {
 namespace {
 
 // A count or flag of the library, as a one-field document.
-int ShowValue(const Invocation& in, const char* key, int32_t value) {
-  Report r(in.json);
+int ShowValue(const JsonValues& v, const char* key, int32_t value) {
+  Report r(v.json);
   r.Field(key, value);
   return kExitOk;
 }
 
 }  // namespace
 
-int SweepDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_SetProtectFlag()); }
-int CountDepend(const Invocation& in) { return ShowValue(in, "protect_count", Q_GetProtectCount()); }
-int FlagDepend(const Invocation& in) { return ShowValue(in, "protect_flag", Q_GetProtectFlag()); }
+int SweepDepend(const JsonValues& v) { return ShowValue(v, "protect_flag", Q_SetProtectFlag()); }
+int CountDepend(const JsonValues& v) { return ShowValue(v, "protect_count", Q_GetProtectCount()); }
+int FlagDepend(const JsonValues& v) { return ShowValue(v, "protect_flag", Q_GetProtectFlag()); }
 
-int AddDependCommand(const Invocation& in) {
-  const uint32_t pid = in.Uint32(0);
-  const int32_t key = in.Int32(1);
+int AddDependCommand(const PidKeyValues& v) {
+  const uint32_t pid = v.pid;
+  const int32_t key = v.key;
   const SectionWrite write(dravolin::kMainSection);
   const int32_t result = AddDepend(pid, key);
   if (result != DRAVOLIN_OK) return Failed("AddDepend", result, DravolinResultText(result));
@@ -117,10 +123,10 @@ int AddDependCommand(const Invocation& in) {
 
 // The library's own operation, which says which of the export's two
 // meanings of 1 it was.
-int DelDependCommand(const Invocation& in) {
-  const uint32_t pid = in.Uint32(0);
+int DelDependCommand(const PidKeyValues& v) {
+  const uint32_t pid = v.pid;
   const SectionWrite write(dravolin::kMainSection);
-  switch (dravolin::DelDepend(Lib().state(), pid, in.Int32(1))) {
+  switch (dravolin::DelDepend(Lib().state(), pid, v.key)) {
     case dravolin::Removal::kNotRegistered:
       Out(std::to_string(pid) + " is not registered (its windows were removed)\n");
       write.Done();
@@ -135,23 +141,21 @@ int DelDependCommand(const Invocation& in) {
   return Failed("DelDepend", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
 }
 
-int AddHwnd(const Invocation& in) {
-  void* window = reinterpret_cast<void*>(in.Handle(0));
+int AddHwnd(const WindowValues& v) {
   const SectionWrite write(dravolin::kMainSection);
-  const int32_t result = AddDependHwnd(window);
+  const int32_t result = AddDependHwnd(v.window);
   if (result != DRAVOLIN_OK) return Failed("AddDependHwnd", result, DravolinResultText(result));
-  Out("recorded " + Hex32(static_cast<uint32_t>(in.Handle(0))) + "\n");
+  Out("recorded " + Hex32(static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(v.window))) + "\n");
   write.Done();
   return kExitOk;
 }
 
-int DelHwnd(const Invocation& in) {
-  void* window = reinterpret_cast<void*>(in.Handle(0));
+int DelHwnd(const WindowValues& v) {
   const SectionWrite write(dravolin::kMainSection);
   Q_GetShareData();  // DelDependHwnd works only on a view this process holds
-  const int32_t result = DelDependHwnd(window);
+  const int32_t result = DelDependHwnd(v.window);
   if (result != DRAVOLIN_OK) return Failed("DelDependHwnd", result, DravolinResultText(result));
-  Out("removed " + Hex32(static_cast<uint32_t>(in.Handle(0))) + "\n");
+  Out("removed " + Hex32(static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(v.window))) + "\n");
   write.Done();
   return kExitOk;
 }

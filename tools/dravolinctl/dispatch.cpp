@@ -1,13 +1,13 @@
 // The dispatcher: a command line checked against the command table before
 // anything runs. It finds the command (or the nearest one), shows help for
 // -h or --help anywhere before `--`, splits options from words (`--` ends
-// the options, so that a text may begin with a dash), picks the form by its
-// verbs and its number of words, refuses an option the form does not take,
-// and parses every parameter and option value against its kind and range.
-// Only then does the form's function run.
+// the options, so that a text may begin with a dash; before it, a word
+// that begins with a dash and is not a negative number is an option, and
+// one that no form takes is refused by name), picks the form by its verbs
+// and its number of words, refuses an option the form does not take, and
+// parses every parameter and option value against its kind and range.
+// Only then does the form's function run, with the values bound to it.
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,29 +23,45 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
   return nearest.empty() ? "" : " (did you mean '" + nearest + "'?)";
 }
 
-std::vector<std::string> CommandNames() {
-  std::vector<std::string> names;
-  for (const CommandRow& row : CommandTable()) names.emplace_back(row.name);
-  return names;
-}
-
 int UsageOf(const CommandRow& row, const std::string& problem) {
   std::string text = problem + "\nusage:";
   for (const Form& form : row.forms) text += "\n  " + FormUsage(row, form);
   return Usage(text);
 }
 
-// A whole number in decimal or 0x-hexadecimal, nothing else around it.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The magnitude of digits in a base, no more than `limit`; false when a
+// character is no digit of the base, or the value passes the limit.
+bool Magnitude(const std::string& digits, int base, unsigned long long limit, unsigned long long* out) {
+  if (digits.empty()) return false;
+  unsigned long long value = 0;
+  for (const char c : digits) {
+    const int d = base == 16 ? HexDigit(c) : IsDigit(c) ? c - '0' : -1;
+    if (d < 0 || value > (limit - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return false;
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  }
+  *out = value;
+  return true;
+}
+
+// A whole number: an optional minus, then decimal digits (leading zeros
+// are decimal too) or 0x / 0X and hexadecimal digits; nothing around it.
 bool ParseNumber(const std::string& text, std::int64_t* out) {
-  if (text.empty() || text.find_first_of(" \t\n\r\v\f+") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  const bool negative = text[0] == '-';
-  const long long v = negative ? std::strtoll(text.c_str(), &end, 0)
-                               : static_cast<long long>(std::min<unsigned long long>(
-                                     std::strtoull(text.c_str(), &end, 0), static_cast<unsigned long long>(INT64_MAX)));
-  if (errno != 0 || *end != '\0' || end == text.c_str()) return false;
-  *out = v;
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string digits = text.substr(negative ? 1 : 0);
+  const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+  if (hex) digits.erase(0, 2);
+  constexpr unsigned long long kMost = 1ULL << 63;  // |INT64_MIN|
+  unsigned long long magnitude = 0;
+  if (!Magnitude(digits, hex ? 16 : 10, negative ? kMost : kMost - 1, &magnitude)) return false;
+  *out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
 }
 
@@ -75,9 +91,14 @@ bool ParseWord(const Word& w, const std::string& text, std::int64_t* value, std:
   return false;
 }
 
+// An option of the command line: the spec it names, and its value.
+struct GivenOption {
+  const OptionSpec* spec;
+  std::string value;
+};
 struct Split {
   std::vector<std::string> words;
-  std::vector<std::pair<const OptionSpec*, std::string>> options;
+  std::vector<GivenOption> options;
 };
 
 // The options of the tool: any form of any command takes them. A form
@@ -92,35 +113,46 @@ std::vector<const OptionSpec*> KnownOptions() {
   return all;
 }
 
-bool SplitOptions(const CommandRow& row, const std::vector<std::string>& rest, Split* out, int* error) {
+// Before `--`, a word that begins with a dash is an option, unless it is a
+// negative number.
+bool LooksLikeOption(const std::string& w) { return w.size() >= 2 && w[0] == '-' && !IsDigit(w[1]); }
+
+bool TakeOption(const CommandRow& row, const std::vector<std::string>& rest, std::size_t* i, Split* out,
+                int* error) {
   static const std::vector<const OptionSpec*> known = KnownOptions();
+  const std::string& w = rest[*i];
+  const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
+  if (found == known.end()) {
+    std::vector<std::string> names;
+    for (const OptionSpec* o : known) names.emplace_back(o->name);
+    *error = UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names) +
+                              "; a text that begins with a dash goes after `--`, as in `" + row.name + " ... -- " +
+                              w + "`");
+    return false;
+  }
+  std::string value;
+  if ((*found)->takes_value) {
+    if (*i + 1 >= rest.size()) {
+      *error = UsageOf(row, std::string((*found)->name) + " needs a value: " + (*found)->value.name);
+      return false;
+    }
+    value = rest[++*i];
+  }
+  out->options.push_back({*found, value});
+  return true;
+}
+
+bool SplitOptions(const CommandRow& row, const std::vector<std::string>& rest, Split* out, int* error) {
   bool ended = false;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const std::string& w = rest[i];
     if (!ended && w == "--") {
       ended = true;
-      continue;
-    }
-    if (ended || w.size() < 3 || w.compare(0, 2, "--") != 0) {
+    } else if (ended || !LooksLikeOption(w)) {
       out->words.push_back(w);
-      continue;
-    }
-    const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
-    if (found == known.end()) {
-      std::vector<std::string> names;
-      for (const OptionSpec* o : known) names.emplace_back(o->name);
-      *error = UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names));
+    } else if (!TakeOption(row, rest, &i, out, error)) {
       return false;
     }
-    std::string value;
-    if ((*found)->takes_value) {
-      if (i + 1 >= rest.size()) {
-        *error = UsageOf(row, std::string((*found)->name) + " needs a value: " + (*found)->value.name);
-        return false;
-      }
-      value = rest[++i];
-    }
-    out->options.emplace_back(*found, value);
   }
   return true;
 }
@@ -139,6 +171,19 @@ bool VerbsMatch(const Form& form, const std::vector<std::string>& words) {
   return true;
 }
 
+// A usage error for words that no form's verbs fit.
+int UnknownVerb(const CommandRow& row, const std::vector<std::string>& words) {
+  std::vector<std::string> verbs;
+  std::size_t at = 0;
+  for (const Form& form : row.forms)
+    for (std::size_t p = 0; p < form.words.size(); ++p)
+      if (form.words[p].kind == WordKind::kVerb) verbs.emplace_back(form.words[p].name), at = p;
+  if (!verbs.empty() && words.size() > at)
+    return UsageOf(row,
+                   "unknown verb " + TextQuoted(words[at]) + " for '" + row.name + "'" + DidYouMean(words[at], verbs));
+  return UsageOf(row, std::string("wrong arguments for '") + row.name + "'");
+}
+
 // The form the words name, or a usage error that says what is wrong.
 const Form* ChooseForm(const CommandRow& row, const std::vector<std::string>& words, int* error) {
   bool verbs_seen = false;
@@ -147,58 +192,65 @@ const Form* ChooseForm(const CommandRow& row, const std::vector<std::string>& wo
     verbs_seen = true;
     if (words.size() >= RequiredWords(form) && words.size() <= form.words.size()) return &form;
   }
-  if (verbs_seen) {
-    *error = UsageOf(row, std::string("wrong number of arguments for '") + row.name + "'");
-    return nullptr;
-  }
-  // The verbs of the command, and where they stand.
-  std::vector<std::string> verbs;
-  std::size_t at = 0;
-  for (const Form& form : row.forms)
-    for (std::size_t p = 0; p < form.words.size(); ++p)
-      if (form.words[p].kind == WordKind::kVerb) verbs.emplace_back(form.words[p].name), at = p;
-  if (!verbs.empty() && words.size() > at) {
-    *error = UsageOf(
-        row, "unknown verb " + TextQuoted(words[at]) + " for '" + row.name + "'" + DidYouMean(words[at], verbs));
-  } else {
-    *error = UsageOf(row, std::string("wrong arguments for '") + row.name + "'");
-  }
+  *error = verbs_seen ? UsageOf(row, std::string("wrong number of arguments for '") + row.name + "'")
+                      : UnknownVerb(row, words);
   return nullptr;
 }
 
-bool TakesOption(const Form& form, const OptionSpec& option) {
-  return std::any_of(form.options.begin(), form.options.end(),
-                     [&](const OptionSpec& o) { return std::string(o.name) == option.name; });
+std::size_t OptionIndex(const Form& form, const OptionSpec& option) {
+  for (std::size_t i = 0; i < form.options.size(); ++i)
+    if (std::string(form.options[i].name) == option.name) return i;
+  return form.options.size();
 }
 
 int Run(const CommandRow& row, const Form& form, const Split& split) {
-  Invocation in;
-  in.command = &row;
-  in.form = &form;
+  ParsedLine line;
   for (std::size_t p = 0; p < split.words.size(); ++p) {
-    const Word& w = form.words[p];
-    if (w.kind == WordKind::kVerb) continue;
-    std::int64_t value = 0;
+    Parsed value{split.words[p], 0};
     std::string problem;
-    if (!ParseWord(w, split.words[p], &value, &problem)) return UsageOf(row, problem);
-    in.texts.push_back(split.words[p]);
-    in.numbers.push_back(value);
+    if (!ParseWord(form.words[p], value.text, &value.number, &problem)) return UsageOf(row, problem);
+    line.words.emplace_back(p, value);
   }
-  for (const auto& [option, value] : split.options) {
-    if (!TakesOption(form, *option))
-      return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + option->name);
-    const std::string name = option->name;
-    in.json = in.json || name == "--json";
-    in.repair = in.repair || name == "--repair";
-    in.confirm = in.confirm || name == "--confirm";
-    if (!option->takes_value) continue;
-    std::int64_t number = 0;
+  for (const GivenOption& given : split.options) {
+    const std::size_t index = OptionIndex(form, *given.spec);
+    if (index == form.options.size())
+      return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + given.spec->name);
+    Parsed value{given.value, 0};
     std::string problem;
-    if (!ParseWord(option->value, value, &number, &problem)) return UsageOf(row, name + ": " + problem);
-    in.options[name] = value;
-    if (option->value.kind != WordKind::kText) in.option_values[name] = number;
+    if (given.spec->takes_value && !ParseWord(given.spec->value, value.text, &value.number, &problem))
+      return UsageOf(row, std::string(given.spec->name) + ": " + problem);
+    line.options.emplace_back(index, value);
   }
-  return form.run(in);
+  return form.run(line);
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == "--") return false;
+    if (w == "-h" || w == "--help") return true;
+  }
+  return false;
+}
+
+// An option that no form of the command takes is refused by name.
+bool EveryOptionTaken(const CommandRow& row, const Split& split, int* error) {
+  for (const GivenOption& given : split.options) {
+    if (std::any_of(row.forms.begin(), row.forms.end(),
+                    [&](const Form& f) { return OptionIndex(f, *given.spec) != f.options.size(); }))
+      continue;
+    *error = UsageOf(row, std::string("'") + row.name + "' does not take " + given.spec->name);
+    return false;
+  }
+  return true;
+}
+
+int RunCommand(const CommandRow& row, const std::vector<std::string>& rest) {
+  if (AsksForHelp(rest)) return PrintCommandHelp(row), kExitOk;
+  Split split;
+  int error = kExitUsage;
+  if (!SplitOptions(row, rest, &split, &error) || !EveryOptionTaken(row, split, &error)) return error;
+  const Form* form = ChooseForm(row, split.words, &error);
+  return form == nullptr ? error : Run(row, *form, split);
 }
 
 }  // namespace
@@ -216,49 +268,15 @@ const CommandRow* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-namespace {
-
-bool AsksForHelp(const std::vector<std::string>& words) {
-  for (const std::string& w : words) {
-    if (w == "--") return false;
-    if (w == "-h" || w == "--help") return true;
-  }
-  return false;
-}
-
-// An option that no form of the command takes is refused by name.
-bool EveryOptionTaken(const CommandRow& row, const Split& split, int* error) {
-  for (const auto& option : split.options) {
-    if (std::any_of(row.forms.begin(), row.forms.end(), [&](const Form& f) { return TakesOption(f, *option.first); }))
-      continue;
-    *error = UsageOf(row, std::string("'") + row.name + "' does not take " + option.first->name);
-    return false;
-  }
-  return true;
-}
-
-int RunCommand(const CommandRow& row, const std::vector<std::string>& rest) {
-  if (AsksForHelp(rest)) return PrintCommandHelp(row), kExitOk;
-  Split split;
-  int error = kExitUsage;
-  if (!SplitOptions(row, rest, &split, &error) || !EveryOptionTaken(row, split, &error)) return error;
-  const Form* form = ChooseForm(row, split.words, &error);
-  return form == nullptr ? error : Run(row, *form, split);
-}
-
-}  // namespace
-
+// -h and --help in the command's place are `help`, with the command after
+// them if one is given.
 int Dispatch(const std::vector<std::string>& command_line) {
   std::vector<std::string> words = command_line;
-  if (words.empty() || words[0] == "-h" || words[0] == "--help") {
-    const CommandRow* topic = words.size() > 1 ? FindCommand(words[1]) : nullptr;
-    return (topic != nullptr ? PrintCommandHelp(*topic) : PrintGeneralHelp()), kExitOk;
-  }
+  if (words.empty()) return PrintGeneralHelp(), kExitOk;
+  if (words[0] == "-h" || words[0] == "--help") words[0] = "help";
   if (words[0] == "--version") words[0] = "version";
   const CommandRow* row = FindCommand(words[0]);
-  if (row == nullptr)
-    return Usage("unknown command " + TextQuoted(words[0]) + DidYouMean(words[0], CommandNames()) +
-                 " (try `dravolinctl help`)");
+  if (row == nullptr) return UnknownCommand(words[0]);
   return RunCommand(*row, std::vector<std::string>(words.begin() + 1, words.end()));
 }
 

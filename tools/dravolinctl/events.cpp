@@ -91,38 +91,39 @@ bool ReadFileText(const std::string& path, std::string* text) {
 
 }  // namespace
 
-int Diff(const Invocation& in) {
+int Diff(const DiffValues& v) {
   Snapshot sides[2];
-  const bool against_now = !in.Given(1);
+  const bool against_now = !v.to.has_value();
+  const std::string* files[2] = {&v.from, v.to ? &*v.to : nullptr};
   for (int i = 0; i < 2; ++i) {
     std::string text, error;
-    const bool from_file = i == 0 || !against_now;
-    if (from_file && !ReadFileText(in.Text(i), &text)) return Unable("diff", "cannot read " + TextQuoted(in.Text(i)));
-    if (!from_file) text = StatusJson();
+    if (files[i] != nullptr && !ReadFileText(*files[i], &text))
+      return Unable("diff", "cannot read " + TextQuoted(*files[i]));
+    if (files[i] == nullptr) text = StatusJson();
     if (!SnapshotOfStatus(text, &sides[i], &error))
-      return Unable("diff", (from_file ? TextQuoted(in.Text(i)) : std::string("the state now")) + ": " + error);
+      return Unable("diff", (files[i] != nullptr ? TextQuoted(*files[i]) : std::string("the state now")) + ": " + error);
   }
   Change compared("compared");
-  compared.Text("from", in.Text(0)).Text("since", sides[0].taken.empty() ? "unknown" : sides[0].taken);
-  compared.Text("to", against_now ? "now" : in.Text(1));
+  compared.Text("from", v.from).Text("since", sides[0].taken.empty() ? "unknown" : sides[0].taken);
+  compared.Text("to", v.to.value_or("now"));
   if (!against_now) compared.Text("until", sides[1].taken.empty() ? "unknown" : sides[1].taken);
-  Print(compared, in.json);
-  for (const Change& c : Changes(sides[0].picture, sides[1].picture)) Print(c, in.json);
+  Print(compared, v.json);
+  for (const Change& c : Changes(sides[0].picture, sides[1].picture)) Print(c, v.json);
   return kExitOk;
 }
 
-int Events(const Invocation& in) {
-  const std::uint32_t interval = static_cast<std::uint32_t>(in.Option("--interval", 100));
-  const std::uint64_t seconds = static_cast<std::uint64_t>(in.Option("--for", 0));
+int Events(const EventsValues& v) {
+  const std::uint32_t interval = v.interval_ms.value_or(100);
+  const std::uint64_t seconds = v.seconds.value_or(0);
   SetConsoleCtrlHandler(OnCtrl, TRUE);
   const ULONGLONG end = GetTickCount64() + seconds * 1000;  // 64 bits: no duration wraps
   Looker looker;
   Picture last = looker.Look();
-  Print(Change("watching").Number("interval_ms", interval), in.json);
+  Print(Change("watching").Number("interval_ms", interval), v.json);
   while (g_stop == 0 && (seconds == 0 || GetTickCount64() < end)) {
     Sleep(interval);
     Picture now = looker.Look();
-    for (const Change& c : Changes(last, now)) Print(c, in.json);
+    for (const Change& c : Changes(last, now)) Print(c, v.json);
     last = std::move(now);
   }
   return kExitOk;

@@ -30,10 +30,11 @@ using dravolin::NameList;
 constexpr std::size_t kLongestPath = 32768;
 
 // Whether the list has an entry that occurs in the text, and which.
-void ShowListRule(Report& r, const char* key, NameList list, const std::string& text) {
+// Under the list's own key, as `status` and `list` name it.
+void ShowListRule(Report& r, NameList list, const std::string& text) {
   dravolin::LibraryState& state = Lib().state();
   const int entry = dravolin::FirstListedEntry(state, list, text.c_str());
-  r.BeginObject(key);
+  r.BeginObject(dravolin::NameListKey(list));
   r.Flag("listed", entry != dravolin::kNotFound);
   const dravolin::ListContents contents = dravolin::ReadList(state, list);
   if (entry != dravolin::kNotFound && contents.slots != nullptr) {
@@ -80,7 +81,7 @@ void ShowRegistration(Report& r, const MainSegment* main, std::uint32_t pid) {
 void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, std::uint32_t pid,
                             const std::string& document) {
   r.BeginObject("document_protection");
-  ShowListRule(r, "process_list", NameList::kQmvProtectProcess, path);
+  ShowListRule(r, NameList::kQmvProtectProcess, path);
   dravolin::LibraryState& state = Lib().state();
   // P_GetProtectFlag answers the same whoever asks; mode 1 does not count
   // the registered processes that have ended (and frees them, which this
@@ -102,7 +103,7 @@ void ShowDocumentProtection(Report& r, const std::string& path, bool has_pid, st
   if (!document.empty()) {
     r.BeginObject("document");
     r.Field("name", document);
-    ShowListRule(r, "document_list", NameList::kQmvDocumentName, document);
+    ShowListRule(r, NameList::kQmvDocumentName, document);
     r.BeginObject("policies");
     for (int32_t code = dravolin::kFirstPolicyCode; code <= dravolin::kLastPolicyCode; ++code) {
       int32_t value = 0;
@@ -171,13 +172,13 @@ int ExplainImage(const std::string& name, bool json) {
 
 }  // namespace
 
-int Explain(const Invocation& in) {
-  const std::string& subject = in.Text(0);
-  const std::string document = in.TextOption("--document");
+int Explain(const ExplainValues& v) {
+  const std::string& subject = v.subject;
+  const std::string document = v.document.value_or("");
   std::int64_t number = 0;
   const bool has_pid = ParseNumberInRange(subject, 1, UINT32_MAX, &number);
   const auto pid = static_cast<std::uint32_t>(number);
-  if (!has_pid && IsBareName(subject)) return ExplainImage(subject, in.json);
+  if (!has_pid && IsBareName(subject)) return ExplainImage(subject, v.json);
   std::string image = subject;
   if (has_pid) {
     std::vector<char> buffer(kLongestPath);
@@ -192,7 +193,7 @@ int Explain(const Invocation& in) {
 
   const MainSegment* main = Q_GetShareData();
   const dravolin::ProtectDecision decision = dravolin::DecideProtectFlag(Lib().state(), path.c_str());
-  Report r(in.json);
+  Report r(v.json);
   r.BeginObject("explain");
   // The verdict and the rule that decided it first, then the evidence.
   r.Field("verdict", decision.flag != 0 ? "protected" : "not protected");
@@ -210,13 +211,13 @@ int Explain(const Invocation& in) {
   } else {
     r.Null("default_protect");
   }
-  ShowListRule(r, "except", NameList::kExcept, path);
-  ShowListRule(r, "inject", NameList::kInjectExcept, path);
+  ShowListRule(r, NameList::kExcept, path);
+  ShowListRule(r, NameList::kInjectExcept, path);
   r.BeginObject("protect_flag");
   r.Field("answer", decision.flag);
   r.Field("rule", RuleText(decision.rule));
   r.EndObject();
-  ShowListRule(r, "clipboard", NameList::kClipboardExcept, path);
+  ShowListRule(r, NameList::kClipboardExcept, path);
   ShowDocumentProtection(r, path, has_pid, pid, document);
   if (has_pid) ShowWindowEntries(r, main, pid);
   r.EndObject();

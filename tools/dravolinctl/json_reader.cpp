@@ -1,6 +1,9 @@
 #include "json_reader.h"
 
 #include <algorithm>
+#include <set>
+
+#include "output_format.h"
 
 namespace ctl {
 namespace {
@@ -149,15 +152,34 @@ class Parser {
     return true;
   }
 
-  // A UTF-8 character of two bytes (U+0080 to U+07FF); those above U+00FF,
-  // and longer ones, are beyond one byte.
+  // A UTF-8 character from its lead byte on: the lead says how many
+  // continuation bytes follow and the range the second of them lies in,
+  // which rules out overlong forms, surrogates and values past U+10FFFF.
   bool Utf8(std::string* out) {
-    const auto lead = static_cast<unsigned char>(s_[at_++]);
-    const auto trail = static_cast<unsigned char>(Peek());
-    if ((trail & 0xC0) != 0x80 || lead < 0xC2 || lead > 0xF4) return Fail("a byte that is not UTF-8");
-    if (lead >= 0xE0) return Fail("a character beyond one byte (the texts are bytes)");
-    ++at_;
-    return Byte(((lead & 0x1FU) << 6) | (trail & 0x3FU), out);
+    struct Form {
+      unsigned char first, last;  // the lead bytes of the form
+      int continuations;
+      unsigned char second_min, second_max;
+    };
+    static constexpr Form kForms[] = {
+        {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+        {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+        {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+    };
+    const auto lead = static_cast<unsigned char>(s_[at_]);
+    const Form* form = nullptr;
+    for (const Form& f : kForms)
+      if (lead >= f.first && lead <= f.last) form = &f;
+    if (form == nullptr) return Fail("a byte that is not UTF-8");
+    unsigned code = lead & (0x3FU >> form->continuations);
+    for (int i = 1; i <= form->continuations; ++i) {
+      const auto c = at_ + i < s_.size() ? static_cast<unsigned char>(s_[at_ + i]) : 0;
+      const unsigned char min = i == 1 ? form->second_min : 0x80, max = i == 1 ? form->second_max : 0xBF;
+      if (c < min || c > max) return Fail("a byte that is not UTF-8");
+      code = (code << 6) | (c & 0x3FU);
+    }
+    at_ += static_cast<std::size_t>(form->continuations) + 1;
+    return Byte(code, out);
   }
 
   bool String(std::string* out) {
@@ -194,15 +216,17 @@ class Parser {
   }
 
   bool Object(JsonValue* out, int depth) {
+    std::set<std::string> keys;
     out->kind = JsonValue::Kind::kObject;
     ++at_;
     if (Take('}')) return true;
     do {
       std::string key;
       if (!String(&key)) return false;
-      if (out->members.count(key) != 0) return Fail("a key given twice in one object");
+      if (!keys.insert(key).second) return Fail("a key given twice in one object");
       if (!Take(':')) return Fail("no : after a key");
-      if (!Value(&out->members[key], depth)) return false;
+      out->members.emplace_back(std::move(key), JsonValue{});
+      if (!Value(&out->members.back().second, depth)) return false;
     } while (Take(','));
     return Take('}') || Fail("no } after an object");
   }
@@ -258,8 +282,14 @@ bool IntegerDigits(const std::string& number, bool* negative, std::string* digit
 
 const JsonValue& JsonValue::operator[](const std::string& key) const {
   static const JsonValue kNone;
-  const auto it = members.find(key);
-  return it == members.end() ? kNone : it->second;
+  for (const auto& [name, value] : members)
+    if (name == key) return value;
+  return kNone;
+}
+
+bool JsonValue::operator==(const JsonValue& other) const {
+  return kind == other.kind && boolean == other.boolean && number == other.number && text == other.text &&
+         items == other.items && members == other.members;
 }
 
 bool JsonValue::Integer(std::int64_t min, std::int64_t max, std::int64_t* out, std::string* why) const {
@@ -288,6 +318,32 @@ bool JsonValue::Integer(std::int64_t min, std::int64_t max, std::int64_t* out, s
   }
   *out = value;
   return true;
+}
+
+std::string WriteJson(const JsonValue& value) {
+  using Kind = JsonValue::Kind;
+  switch (value.kind) {
+    case Kind::kNull:
+      return "null";
+    case Kind::kBool:
+      return value.boolean ? "true" : "false";
+    case Kind::kNumber:
+      return value.number;
+    case Kind::kString:
+      return JsonQuoted(value.text);
+    case Kind::kArray: {
+      std::string json = "[";
+      for (const JsonValue& item : value.items) json += (json.size() > 1 ? "," : "") + WriteJson(item);
+      return json + "]";
+    }
+    case Kind::kObject: {
+      std::string json = "{";
+      for (const auto& [key, member] : value.members)
+        json += (json.size() > 1 ? "," : "") + JsonQuoted(key) + ":" + WriteJson(member);
+      return json + "}";
+    }
+  }
+  return "null";
 }
 
 bool ParseJson(const std::string& text, JsonValue* out, std::string* error) {

@@ -27,7 +27,7 @@ std::string Library::WriterLockState(SectionIndex index) {
   dravolin::SectionOs& os = os_.sections;
   const dravolin::UniqueOsHandle mutex =
       dravolin::OwnHandle(os, os.OpenNamedMutex(dravolin::kSectionTable[index].lock_name));
-  if (!mutex) return "free";  // no writer has made it yet
+  if (!mutex) return "none";  // no process holds the lock object: no writer made it, or all have ended
   switch (os.QueryMutex(mutex.get())) {
     case dravolin::LockState::kFree:
       return "free";

@@ -1,4 +1,5 @@
 // The five name lists.
+#include <cstring>
 #include <string>
 
 #include "commands.h"
@@ -24,6 +25,11 @@ int SlotsInUse(const dravolin::ListContents& v) {
   return v.next != nullptr ? dravolin::ClampedCount(*v.count, DRAVOLIN_CURSOR_POSITIONS) : DRAVOLIN_NAME_SLOTS;
 }
 
+bool IsErasedMark(const NameSlot& slot) {
+  const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(slot.Text);
+  return std::strcmp(text.text, dravolin::kErasedNameMark) == 0;
+}
+
 void ShowList(Report& r, const dravolin::NameListInfo& list) {
   const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list.list);
   r.BeginObject(list.key);
@@ -36,17 +42,28 @@ void ShowList(Report& r, const dravolin::NameListInfo& list) {
     r.Field("cursor", dravolin::Load(*v.next));
     r.Field("stored_count", dravolin::Load(*v.count));
   }
+  // An erased entry of a cursor list keeps its slot under the mark, which
+  // the list counts: shown as erased, not as the mark's text.
   r.BeginArray("entries");
   for (int i = 0; i < SlotsInUse(v); ++i) {
-    if (dravolin::Load(v.slots[i].Text[0]) != '\0') ShowNameSlot(r, i, v.slots[i]);
+    if (v.next != nullptr && IsErasedMark(v.slots[i])) {
+      r.BeginObject(nullptr);
+      r.Field("slot", i);
+      r.Flag("erased", true);
+      r.EndObject();
+    } else if (dravolin::Load(v.slots[i].Text[0]) != '\0') {
+      ShowNameSlot(r, i, v.slots[i]);
+    }
   }
   r.EndArray();
   r.EndObject();
 }
 
+// A slot holds bytes: a name in a double-byte code page has fewer
+// characters than that.
 std::string TooLong(const std::string& name) {
   return "refused: an entry holds at most " + std::to_string(DRAVOLIN_NAME_SLOT_SIZE - 1) +
-         " characters, and this name has " + std::to_string(name.size());
+         " bytes, and this name has " + std::to_string(name.size()) + " bytes";
 }
 
 }  // namespace
@@ -78,26 +95,26 @@ void ShowLists(Report& r) {
   r.EndObject();
 }
 
-int ShowListCommand(const Invocation& in) {
-  const NameList list = ListOf(in.Text(0));
-  Report r(in.json);
+int ShowListCommand(const ListValues& v) {
+  const NameList list = ListOf(v.list);
+  Report r(v.json);
   for (const dravolin::NameListInfo& l : dravolin::kNameLists)
     if (l.list == list) ShowList(r, l);
   return kExitOk;
 }
 
-int TestList(const Invocation& in) {
-  const bool listed = dravolin::IsNameListed(Lib().state(), ListOf(in.Text(0)), in.Text(1).c_str()) == DRAVOLIN_LISTED;
-  Report r(in.json);
+int TestList(const ListTextValues& v) {
+  const bool listed = dravolin::IsNameListed(Lib().state(), ListOf(v.list), v.text.c_str()) == DRAVOLIN_LISTED;
+  Report r(v.json);
   r.Flag("listed", listed);
   return listed ? kExitOk : kExitFailed;
 }
 
 // The library's own operations, which tell what they did: a name stored and
 // a name already covered are both success to the export.
-int InsertList(const Invocation& in) {
-  const NameList list = ListOf(in.Text(0));
-  const std::string& name = in.Text(1);
+int InsertList(const ListTextValues& v) {
+  const NameList list = ListOf(v.list);
+  const std::string& name = v.text;
   const SectionWrite write(dravolin::SectionOfList(list));
   switch (dravolin::InsertName(Lib().state(), list, name.c_str())) {
     case dravolin::Insertion::kStored:
@@ -116,12 +133,14 @@ int InsertList(const Invocation& in) {
   return Failed("insert", DRAVOLIN_FAILED, DravolinResultText(DRAVOLIN_FAILED));
 }
 
-int EraseList(const Invocation& in) {
-  const NameList list = ListOf(in.Text(0));
+int EraseList(const ListTextValues& v) {
+  const NameList list = ListOf(v.list);
   const SectionWrite write(dravolin::SectionOfList(list));
-  switch (dravolin::EraseName(Lib().state(), list, in.Text(1).c_str())) {
+  dravolin::ErasedEntry erased;
+  switch (dravolin::EraseName(Lib().state(), list, v.text.c_str(), &erased)) {
     case dravolin::Erasure::kErased:
-      Out("erased the first entry that occurs in the name\n");
+      Out("erased slot " + std::to_string(erased.slot) + " " + TextQuoted(erased.text) +
+          ", the first entry that occurs in the name\n");
       write.Done();
       return kExitOk;
     case dravolin::Erasure::kNoMatch:

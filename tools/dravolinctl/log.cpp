@@ -62,24 +62,32 @@ void ShowLog(Report& r) {
   r.EndObject();
 }
 
-int AddLog(const Invocation& in) {
+int AddLog(const LogAddValues& v) {
   const SectionWrite write(dravolin::kAdminLogSection);
-  const int32_t result = SetQAdminLog(in.Int32(0), in.Int32(1), "", "", in.Text(2).c_str(), "", in.Text(3).c_str(),
-                                      in.Given(4) ? in.Text(4).c_str() : "", nullptr);
+  const int32_t result = SetQAdminLog(v.pid, v.key, "", "", v.name.c_str(), "", v.code.c_str(),
+                                      v.text.value_or("").c_str(), nullptr);
   if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
   Out("record stored (dropped if all " + std::to_string(DRAVOLIN_ADMINLOG_RECORDS) + " records hold other keys)\n");
   write.Done();
   return kExitOk;
 }
 
-int DelLog(const Invocation& in) {
+namespace {
+
+// name and code null: every record of the pid with the key (every record
+// of the pid for key 0).
+int Delete(std::int32_t pid, std::int32_t key, const char* name, const char* code) {
   const SectionWrite write(dravolin::kAdminLogSection);
-  const int32_t result = in.Given(2) ? DelQAdminLog(in.Int32(0), in.Int32(1), in.Text(2).c_str(), in.Text(3).c_str())
-                                     : DelQAdminLog(in.Int32(0), in.Int32(1), nullptr, nullptr);
+  const int32_t result = DelQAdminLog(pid, key, name, code);
   if (result != DRAVOLIN_OK) return Failed("DelQAdminLog", result, DravolinResultText(result));
   Out("removed the matching records\n");
   write.Done();
   return kExitOk;
 }
+
+}  // namespace
+
+int DelLog(const LogDelValues& v) { return Delete(v.pid, v.key, nullptr, nullptr); }
+int DelLogKey(const LogDelKeyValues& v) { return Delete(v.pid, v.key, v.name.c_str(), v.code.c_str()); }
 
 }  // namespace ctl

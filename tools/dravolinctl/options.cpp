@@ -68,16 +68,17 @@ int ReportReset() {
 
 }  // namespace
 
-int GetOption(const Invocation& in) {
-  Report r(in.json);
-  r.Field(in.Text(0).c_str(), Q_GetProtect(in.Int32(0)));  // the persisted option may ask the manager, and start it
+// The value under the code in decimal, as `option list` names it.
+int GetOption(const CodeValues& v) {
+  Report r(v.json);
+  r.Field(std::to_string(v.code).c_str(), Q_GetProtect(v.code));  // the persisted option may ask the manager, and start it
   return kExitOk;
 }
 
-int SetOption(const Invocation& in) {
-  const int32_t code = in.Int32(0);
-  const int32_t value = in.Int32(1);
-  if (code == kReset && !in.confirm)
+int SetOption(const OptionSetValues& v) {
+  const int32_t code = v.code;
+  const int32_t value = v.value;
+  if (code == kReset && !v.confirm)
     return Usage(std::to_string(kReset) +
                  " zero-fills the main and document-protection sections: every protected process and window, the "
                  "except list, the owner names, the settings and options, and the document-protection processes, "

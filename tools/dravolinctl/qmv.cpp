@@ -36,63 +36,58 @@ void ShowQmv(Report& r) {
   } else {
     r.Null("config_path");
   }
-  r.BeginArray("processes");
   if (const QmvSegment* q = Lib().state().Attach<QmvSegment>()) {
-    for (int i = 0; i < DRAVOLIN_PID_SLOTS; ++i) {
-      const uint32_t pid = dravolin::Load(q->QmvPids[i]);
-      if (pid == 0) continue;
-      r.BeginObject(nullptr);
-      r.Field("slot", i);
-      r.Field("pid", pid);
-      r.Flag("alive", Lib().Alive(pid));
-      r.EndObject();
-    }
+    ShowProcessTable(r, q->QmvPids);
+  } else {
+    r.BeginArray("processes");
+    r.EndArray();
   }
-  r.EndArray();
   ShowPolicies(r);
   r.EndObject();
 }
 
-int GetPolicy(const Invocation& in) {
-  const int32_t code = in.Int32(0);
+// The value under the code in decimal, as `policy list` and `status` name it.
+int GetPolicy(const CodeValues& v) {
+  const int32_t code = v.code;
+  const std::string key = std::to_string(code);
   int32_t value = 0;
   char text[dravolin::kPolicyTextCapacity] = "";
   const int32_t result = QMVGetPolicy(code, &value, text);
   if (result != DRAVOLIN_OK) return Failed("QMVGetPolicy", result, DravolinResultText(result));
-  Report r(in.json);
+  Report r(v.json);
   if (IsTextPolicy(code)) {
-    r.Field(in.Text(0).c_str(), text);
+    r.Field(key.c_str(), text);
   } else {
-    r.Field(in.Text(0).c_str(), value);
+    r.Field(key.c_str(), value);
   }
   return kExitOk;
 }
 
-int SetPolicy(const Invocation& in) {
-  const int32_t code = in.Int32(0);
+int SetPolicy(const PolicySetValues& v) {
+  const int32_t code = v.code;
   std::int64_t value = 0;
-  if (!IsTextPolicy(code) && !ParseNumberInRange(in.Text(1), INT32_MIN, INT32_MAX, &value))
-    return Usage(TextQuoted(in.Text(1)) + " is not a valid value of policy " + std::to_string(code) +
+  if (!IsTextPolicy(code) && !ParseNumberInRange(v.value, INT32_MIN, INT32_MAX, &value))
+    return Usage(TextQuoted(v.value) + " is not a valid value of policy " + std::to_string(code) +
                  " (a 32-bit signed integer, decimal or 0x-hexadecimal)");
   const SectionWrite write(dravolin::kQmvSection);
-  const int32_t result = QMVSetPolicy(code, static_cast<int32_t>(value), in.Text(1).c_str());
+  const int32_t result = QMVSetPolicy(code, static_cast<int32_t>(value), v.value.c_str());
   if (result != DRAVOLIN_OK) return Failed("QMVSetPolicy", result, DravolinResultText(result));
   Out("policy " + std::to_string(code) + " set\n");
   write.Done();
   return kExitOk;
 }
 
-int ShowConfigPath(const Invocation& in) {
+int ShowConfigPath(const JsonValues& v) {
   char path[dravolin::kConfigPathCapacity];
   const int32_t result = QMVGetConfigFilePath(path);
   if (result != DRAVOLIN_OK) return Failed("QMVGetConfigFilePath", result, DravolinResultText(result));
-  Report r(in.json);
+  Report r(v.json);
   r.Field("config_path", path);
   return kExitOk;
 }
 
-int SetConfigPath(const Invocation& in) {
-  const std::string& path = in.Text(0);
+int SetConfigPath(const PathValues& v) {
+  const std::string& path = v.path;
   const SectionWrite write(dravolin::kQmvSection);
   const int32_t result = QMVSetConfigFilePath(path.c_str());
   if (result == DRAVOLIN_OK) {
@@ -103,20 +98,21 @@ int SetConfigPath(const Invocation& in) {
   if (path.size() >= dravolin::kConfigPathCapacity)
     return Failed(
         "QMVSetConfigFilePath", result,
-        "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) + " characters");
+        "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) +
+                                               " bytes, and this path has " + std::to_string(path.size()) + " bytes");
   return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
 }
 
-int FlagQmv(const Invocation& in) {
-  Report r(in.json);
-  r.Field("protect_flag", P_GetProtectFlag(in.Int32(0)));
+int FlagQmv(const ModeValues& v) {
+  Report r(v.json);
+  r.Field("protect_flag", P_GetProtectFlag(v.mode));
   return kExitOk;
 }
 
 namespace {
 
-int ChangeQmv(const Invocation& in, bool add) {
-  const uint32_t pid = in.Uint32(0);
+int ChangeQmv(const PidValues& v, bool add) {
+  const uint32_t pid = v.pid;
   const SectionWrite write(dravolin::kQmvSection);
   const int32_t result = add ? AddQMVDepend(pid) : DelQMVDepend(pid);
   if (result != DRAVOLIN_OK) return Failed(add ? "AddQMVDepend" : "DelQMVDepend", result, DravolinResultText(result));
@@ -127,7 +123,7 @@ int ChangeQmv(const Invocation& in, bool add) {
 
 }  // namespace
 
-int AddQmv(const Invocation& in) { return ChangeQmv(in, true); }
-int DelQmv(const Invocation& in) { return ChangeQmv(in, false); }
+int AddQmv(const PidValues& v) { return ChangeQmv(v, true); }
+int DelQmv(const PidValues& v) { return ChangeQmv(v, false); }
 
 }  // namespace ctl

@@ -91,7 +91,7 @@ void ShowSummary(Report& r) {
   dravolin::ForEachSection([&](auto section) {
     using Traits = decltype(section);
     const std::string state = Lib().WriterLockState(Traits::kIndex);
-    if (state != "free") locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
+    if (state != "free" && state != "none") locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
   });
   const MainSegment* main = Q_GetShareData();
   int registered = 0, alive = 0, windows = 0;
@@ -131,8 +131,8 @@ std::string StatusJson() {
   return json;
 }
 
-int Status(const Invocation& in) {
-  Report r(in.json);
+int Status(const JsonValues& v) {
+  Report r(v.json);
   ShowStatus(r);
   return kExitOk;
 }
@@ -167,19 +167,19 @@ void ShowStatus(Report& r) {
   ShowLog(r);
 }
 
-int Sections(const Invocation& in) {
-  Report r(in.json);
+int Sections(const JsonValues& v) {
+  Report r(v.json);
   ShowSections(r);
   return kExitOk;
 }
 
-int Check(const Invocation& in) {
-  const bool repair = in.repair;
+int Check(const CheckValues& v) {
+  const bool repair = v.repair;
   AttachAll();
   int broken = 0;
   bool locked_out = false;
   {
-    Report r(in.json);
+    Report r(v.json);
     r.BeginArray("findings");
     dravolin::ForEachSection([&](auto section) {
       const int n = InspectOne<typename decltype(section)::Layout>(repair, r);
@@ -197,8 +197,8 @@ int Check(const Invocation& in) {
 // The one command that shows the section itself, through the raw pointer
 // that Q_GetShareData hands out; the range lies inside the section, as the
 // table's ranges and this check make sure.
-int Dump(const Invocation& in) {
-  const uint32_t offset = in.Uint32(0), length = in.Uint32(1);
+int Dump(const DumpValues& v) {
+  const uint32_t offset = v.offset, length = v.length;
   if (length > DRAVOLIN_MAIN_SECTION_SIZE - offset)
     return Usage("the range lies outside the main section (" + std::to_string(DRAVOLIN_MAIN_SECTION_SIZE) + " bytes)");
   const auto* bytes = reinterpret_cast<const uint8_t*>(Q_GetShareData());
@@ -221,7 +221,7 @@ int Dump(const Invocation& in) {
   return kExitOk;
 }
 
-int CloseMap(const Invocation&) {
+int CloseMap(const NoValues&) {
   Q_GetShareData();  // a process of its own attaches first, or there is nothing to release
   const int32_t result = CloseMemMap();
   if (result != DRAVOLIN_OK) return Failed("CloseMemMap", result, "the view could not be released");
@@ -229,10 +229,11 @@ int CloseMap(const Invocation&) {
   return kExitOk;
 }
 
-int Hold(const Invocation& in) {
-  const uint32_t seconds = in.Given(0) ? in.Uint32(0) : 60;  // below 2^32 ms: the table's range
+int Hold(const HoldValues& v) {
+  const uint32_t seconds = v.seconds.value_or(60);  // below 2^32 ms: the table's range
   const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
   const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
+  ResetEvent(release.get());  // a release of an earlier hold that has not closed the event yet
   AttachAll();
   // A live record of its own, to show in `log`; freed once this process ends.
   SetQAdminLog(static_cast<int32_t>(GetCurrentProcessId()), 1, "hold", "dravolinctl hold", "dravolinctl", "", "HOLD",
@@ -246,20 +247,32 @@ int Hold(const Invocation& in) {
   return kExitOk;
 }
 
-int WaitHeld(const Invocation&) {
+int WaitHeld(const NoValues&) {
   const dravolin::win32::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
   if (WaitForSingleObject(ready.get(), 30000) == WAIT_OBJECT_0) return kExitOk;
   return Unable("wait-held", "no `dravolinctl hold` became ready within 30 s");
 }
 
-int Release(const Invocation&) {
+// A hold is in place while its ready event is set: the holder resets it
+// as it ends, so the release waits for that to say the hold ended.
+int Release(const NoValues&) {
+  const dravolin::win32::UniqueHandle ready(OpenEventA(SYNCHRONIZE, FALSE, kHeldEvent));
+  if (!ready || WaitForSingleObject(ready.get(), 0) != WAIT_OBJECT_0) {
+    Out("no hold was in place: nothing to end\n");
+    return kExitOk;
+  }
   const dravolin::win32::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent));
   SetEvent(release.get());
+  for (int waited_ms = 0; WaitForSingleObject(ready.get(), 0) == WAIT_OBJECT_0; waited_ms += 10) {
+    if (waited_ms >= 10000) return Unable("release", "the hold did not end within 10 s");
+    Sleep(10);
+  }
+  Out("ended the hold: the sections now live only while other processes hold them\n");
   return kExitOk;
 }
 
-int Version(const Invocation& in) {
-  Report r(in.json);
+int Version(const JsonValues& v) {
+  Report r(v.json);
   r.Field("dravolinctl", DRAVOLIN_VERSION_STRING);
   r.Field("library", Lib().DllVersion());
   r.Field("library_path", Lib().DllPath());

@@ -56,9 +56,9 @@ const std::vector<std::string>& SettingNames() {
   return names;
 }
 
-int SetSetting(const Invocation& in) {
-  const Setting& s = SettingOf(in.Text(0));
-  const std::string& text = in.Text(1);
+int SetSetting(const SetSettingValues& v) {
+  const Setting& s = SettingOf(v.name);
+  const std::string& text = v.value;
   std::int64_t value = 0;
   if (s.set_int != nullptr && !ParseNumberInRange(text, INT32_MIN, INT32_MAX, &value))
     return Usage(TextQuoted(text) + " is not a valid " + s.name +
@@ -71,24 +71,26 @@ int SetSetting(const Invocation& in) {
     return kExitOk;
   }
   if (s.capacity != 0 && text.size() >= s.capacity)
-    return Failed("set " + in.Text(0), result,
+    return Failed("set " + v.name, result,
                   "refused: " + std::string(s.name) + " holds at most " + std::to_string(s.capacity - 1) +
-                      " characters, and this text has " + std::to_string(text.size()));
-  return Failed("set " + in.Text(0), result, DravolinResultText(result));
+                      " bytes, and this text has " + std::to_string(text.size()) + " bytes");
+  return Failed("set " + v.name, result, DravolinResultText(result));
 }
 
-int GetSetting(const Invocation& in) {
-  const Setting& s = SettingOf(in.Text(0));
+// The value under the setting's own key, as `status` names it.
+int GetSetting(const SettingValues& v) {
+  const Setting& s = SettingOf(v.name);
+  const std::string key = KeyOf(s.name);
   if (s.get_int != nullptr) {
-    Report r(in.json);
-    r.Field(s.name, s.get_int());
+    Report r(v.json);
+    r.Field(key.c_str(), s.get_int());
     return kExitOk;
   }
   char text[4096];
   const int32_t result = s.get_text(text);
-  if (result != DRAVOLIN_OK) return Failed("get " + in.Text(0), result, DravolinResultText(result));
-  Report r(in.json);
-  r.Field(s.name, text);
+  if (result != DRAVOLIN_OK) return Failed("get " + v.name, result, DravolinResultText(result));
+  Report r(v.json);
+  r.Field(key.c_str(), text);
   return kExitOk;
 }
 
@@ -124,17 +126,17 @@ void ShowOwners(Report& r) {
   r.EndObject();
 }
 
-int ShowOwnerNames(const Invocation& in) {
-  Report r(in.json);
+int ShowOwnerNames(const JsonValues& v) {
+  Report r(v.json);
   ShowOwners(r);
   return kExitOk;
 }
 
-int TestOwner(const Invocation& in) {
+int TestOwner(const TextValues& v) {
   // The test works only on a view this process holds: attach it first.
   if (Q_GetShareData() == nullptr) return Unable("owner test", "the main section cannot be attached");
-  const int32_t found = IsOwnerProcessMe(in.Text(0).c_str());
-  Report r(in.json);
+  const int32_t found = IsOwnerProcessMe(v.text.c_str());
+  Report r(v.json);
   r.Flag("owner", found == DRAVOLIN_OWNER_FOUND);
   return found == DRAVOLIN_OWNER_FOUND ? kExitOk : kExitFailed;
 }

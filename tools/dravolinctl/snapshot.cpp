@@ -45,7 +45,9 @@ class Reader {
   void Text(const JsonValue& v, const std::string& path, char (&field)[N]) {
     if (!ok() || v.kind == Kind::kNull) return;
     if (v.kind != Kind::kString) return Fail(path + ": not a text");
-    if (v.text.size() >= N || v.text.find('\0') != std::string::npos)
+    if (v.text.find('\0') != std::string::npos)
+      return Fail(path + ": a text that holds a zero byte (\\u0000), which no field can hold");
+    if (v.text.size() >= N)
       return Fail(path + ": a text of " + std::to_string(v.text.size()) + " bytes where at most " +
                   std::to_string(N - 1) + " fit");
     std::memcpy(field, v.text.c_str(), v.text.size() + 1);
@@ -95,10 +97,16 @@ void ForEachEntry(Reader& in, const JsonValue& array, const std::string& path, c
   }
 }
 
+// An entry shown as erased holds the mark an erasure leaves in its slot.
 void ReadList(Reader& in, NameSlot* slots, const JsonValue& list, const std::string& path) {
-  ForEachEntry(
-      in, list["entries"], path + ".entries", "slot", DRAVOLIN_NAME_SLOTS,
-      [&](const JsonValue& e, const std::string& at, int slot) { in.Text(e["name"], at + ".name", slots[slot].Text); });
+  ForEachEntry(in, list["entries"], path + ".entries", "slot", DRAVOLIN_NAME_SLOTS,
+               [&](const JsonValue& e, const std::string& at, int slot) {
+                 if (in.Flag(e["erased"], at + ".erased")) {
+                   std::memcpy(slots[slot].Text, dravolin::kErasedNameMark, sizeof dravolin::kErasedNameMark);
+                 } else {
+                   in.Text(e["name"], at + ".name", slots[slot].Text);
+                 }
+               });
 }
 
 void ReadProcesses(Reader& in, MainSegment& m, std::set<std::uint32_t>& ended, const JsonValue& status) {
@@ -209,10 +217,9 @@ bool SnapshotOfStatus(const std::string& json, Snapshot* out, std::string* error
   for (const dravolin::NameListInfo& list : dravolin::kNameLists) {
     const std::string path = std::string("lists.") + list.key;
     const JsonValue& value = status["lists"][list.key];
-    dravolin::VisitSection(dravolin::SectionOfList(list.list), 0, [&](auto traits) {
-      using Layout = typename decltype(traits)::Layout;
-      if constexpr (dravolin::kHoldsLists<Layout>)
-        ReadList(in, dravolin::ListFieldsOf(out->picture.Edit<Layout>(), list.list).slots, value, path);
+    dravolin::OnListSection(list.list, 0, [&](auto tag) {
+      ReadList(in, dravolin::ListFieldsOf(out->picture.Edit<typename decltype(tag)::type>(), list.list).slots, value,
+               path);
       return 0;
     });
   }
