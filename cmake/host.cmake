@@ -26,9 +26,14 @@ if(DRAVOLIN_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   file(GLOB HOST_TESTS CONFIGURE_DEPENDS tests/host/*.cpp tests/host/tool/*.cpp)
-  # The operator's tool's pure parts: its JSON reader, snapshots and changes.
-  set(CTL_PURE_SOURCES tools/dravolinctl/json_reader.cpp tools/dravolinctl/snapshot.cpp
-      tools/dravolinctl/changes.cpp tools/dravolinctl/output_format.cpp tools/dravolinctl/edit_distance.cpp)
+  # The operator's tool's pure parts: its JSON reader, snapshots and changes,
+  # and its command table, dispatcher and help over the functions of
+  # tests/host/tool/tool_stubs.cpp.
+  set(CTL_PURE_SOURCES
+      tools/dravolinctl/json_reader.cpp tools/dravolinctl/snapshot.cpp tools/dravolinctl/changes.cpp
+      tools/dravolinctl/output_format.cpp tools/dravolinctl/edit_distance.cpp tools/dravolinctl/text_escape.cpp
+      tools/dravolinctl/command_table.cpp tools/dravolinctl/dispatch.cpp tools/dravolinctl/help.cpp
+      tools/dravolinctl/cli.cpp tools/dravolinctl/setting_table.cpp)
   add_executable(host_tests ${HOST_TESTS} ${CTL_PURE_SOURCES} src/exports/exports.cpp)
   target_include_directories(host_tests PRIVATE tools/dravolinctl)
   target_link_libraries(host_tests PRIVATE dravolin_core GTest::gtest_main)
@@ -56,6 +61,18 @@ if(DRAVOLIN_FUZZ)
   add_test(NAME fuzz.hostile_sections
            COMMAND sections_fuzz -runs=${DRAVOLIN_FUZZ_RUNS} -seed=1 -max_len=4096
                    ${PROJECT_BINARY_DIR}/corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus)
+  # The tool's JSON reader, with the round trip of what it reads.
+  add_executable(status_json_fuzz fuzz/status_json_fuzz.cpp tools/dravolinctl/json_reader.cpp
+                 tools/dravolinctl/snapshot.cpp tools/dravolinctl/output_format.cpp)
+  target_include_directories(status_json_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tools/dravolinctl)
+  target_link_libraries(status_json_fuzz PRIVATE dravolin_core)
+  target_link_options(status_json_fuzz PRIVATE -fsanitize=fuzzer)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/status_json_corpus)
+  set(DRAVOLIN_JSON_FUZZ_RUNS 50000 CACHE STRING "Executions of the JSON reader's fuzz target in the test command")
+  add_test(NAME fuzz.status_json
+           COMMAND status_json_fuzz -runs=${DRAVOLIN_JSON_FUZZ_RUNS} -seed=1 -max_len=8192
+                   -dict=${PROJECT_SOURCE_DIR}/fuzz/json.dict
+                   ${PROJECT_BINARY_DIR}/status_json_corpus ${PROJECT_SOURCE_DIR}/fuzz/status_json_corpus)
 endif()
 
 find_package(benchmark QUIET)

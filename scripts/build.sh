@@ -53,7 +53,7 @@ for bits in 32 64; do
   windows_tree $bits >/dev/null
   cmake --build "$root/build/win$bits" -j"$jobs"
 done
-# The fuzz target over hostile sections, built with clang for libFuzzer.
+# The fuzz targets (hostile sections, the tool's JSON reader), built with clang for libFuzzer.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DDRAVOLIN_FUZZ=ON -DDRAVOLIN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/fuzz" -j"$jobs"

@@ -72,13 +72,22 @@ TEST_P(NameListTest, FreshListListsNothing) {
   EXPECT_EQ(Erase("x"), Erasure::kNoMatch);
 }
 
-TEST_P(NameListTest, InsertTestErase) {
+// An entry lists every name it occurs in, whatever the case, and an
+// erasure by such a name takes away that entry and says which it was.
+TEST_P(NameListTest, AnEntryListsTheNamesItOccursInUntilANameErasesIt) {
+  ASSERT_EQ(Insert("first.exe"), Insertion::kStored);
   ASSERT_EQ(Insert("Notepad.exe"), Insertion::kStored);
   EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_LISTED);
   EXPECT_EQ(Test("notepad"), DRAVOLIN_NOT_LISTED);
-  ASSERT_EQ(Erase("C:\\NOTEPAD.EXE"), Erasure::kErased);
-  EXPECT_EQ(Erase("C:\\NOTEPAD.EXE"), Erasure::kNoMatch);
+  ErasedEntry erased;
+  ASSERT_EQ(EraseName(p.state, list(), "C:\\NOTEPAD.EXE", &erased), Erasure::kErased);
+  EXPECT_EQ(erased.slot, 1);
+  EXPECT_STREQ(erased.text, "Notepad.exe") << "the entry as it stood, not the mark written over it";
+  ErasedEntry untouched;
+  EXPECT_EQ(EraseName(p.state, list(), "C:\\NOTEPAD.EXE", &untouched), Erasure::kNoMatch);
+  EXPECT_EQ(untouched.slot, -1);
   EXPECT_EQ(Test("c:\\windows\\notepad.EXE"), DRAVOLIN_NOT_LISTED);
+  EXPECT_EQ(Test("first.exe"), DRAVOLIN_LISTED);
 }
 
 TEST_P(NameListTest, DuplicatesAreRefusedInOneDirectionOnly) {

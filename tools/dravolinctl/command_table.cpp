@@ -7,7 +7,9 @@
 #include "commands.h"
 #include "document/qmv_settings.h"
 #include "edit_distance.h"
+#include "lists/name_lists.h"
 #include "manager/options.h"
+#include "setting_table.h"
 
 namespace ctl {
 namespace {
@@ -75,6 +77,12 @@ Form ShowForm(std::vector<Bound<JsonValues>> words, std::string help, std::vecto
 Form JsonForm(std::vector<Bound<JsonValues>> words, int (*run)(const JsonValues&), std::string help,
               std::vector<std::string> output) {
   return FormOf(std::move(words), {Option(&JsonValues::json, kJson)}, run, std::move(help), std::move(output));
+}
+
+std::vector<std::string> ListNames() {
+  std::vector<std::string> names;
+  for (const dravolin::NameListInfo& l : dravolin::kNameLists) names.emplace_back(l.key);
+  return names;
 }
 
 std::vector<CommandRow> MakeTable() {

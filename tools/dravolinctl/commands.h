@@ -113,13 +113,11 @@ int GetSetting(const SettingValues& v);
 int SetSetting(const SetSettingValues& v);
 int ShowOwnerNames(const JsonValues& v);
 int TestOwner(const TextValues& v);
-const std::vector<std::string>& SettingNames();
 // lists.cpp
 int ShowListCommand(const ListValues& v);
 int TestList(const ListTextValues& v);
 int InsertList(const ListTextValues& v);
 int EraseList(const ListTextValues& v);
-std::vector<std::string> ListNames();
 // depend.cpp
 int AddDependCommand(const PidKeyValues& v);
 int DelDependCommand(const PidKeyValues& v);
@@ -179,7 +177,7 @@ constexpr std::uint32_t kEveryEntry = 0;
 void ShowWindowEntries(Report& r, const MainSegment* main, std::uint32_t pid = kEveryEntry);
 // A window entry's kind in words.
 const char* KindName(int32_t kind);
-// The entries of a list now.
+// The entries of a list now, its erased ones not among them.
 int ListEntryCount(dravolin::NameList list);
 // The manager's verdict in a few words, for the summary.
 std::string ManagerSummary();

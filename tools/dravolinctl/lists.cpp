@@ -68,12 +68,6 @@ std::string TooLong(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> ListNames() {
-  std::vector<std::string> names;
-  for (const dravolin::NameListInfo& l : dravolin::kNameLists) names.emplace_back(l.key);
-  return names;
-}
-
 void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
   const dravolin::FieldText<DRAVOLIN_NAME_SLOT_SIZE> text(entry.Text);
   r.BeginObject(nullptr);
@@ -85,7 +79,8 @@ void ShowNameSlot(Report& r, int slot, const NameSlot& entry) {
 int ListEntryCount(NameList list) {
   const dravolin::ListContents v = dravolin::ReadList(Lib().state(), list);
   int n = 0;
-  for (int i = 0; v.slots != nullptr && i < SlotsInUse(v); ++i) n += dravolin::Load(v.slots[i].Text[0]) != '\0' ? 1 : 0;
+  for (int i = 0; v.slots != nullptr && i < SlotsInUse(v); ++i)
+    n += dravolin::Load(v.slots[i].Text[0]) != '\0' && !(v.next != nullptr && IsErasedMark(v.slots[i])) ? 1 : 0;
   return n;
 }
 

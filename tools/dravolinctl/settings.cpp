@@ -5,56 +5,9 @@
 #include "commands.h"
 #include "common/untrusted_fields.h"
 #include "dravolin/dravolin.h"
+#include "setting_table.h"
 
 namespace ctl {
-namespace {
-
-struct Setting {
-  const char* name;
-  std::size_t capacity;  // bytes of a text field with its terminator; 0 for a number
-  int32_t (*set_text)(const char*);
-  int32_t (*get_text)(char*);
-  int32_t (*set_int)(int32_t);
-  int32_t (*get_int)();
-};
-
-int32_t GetDefaultProtect() {
-  const MainSegment* main = Q_GetShareData();
-  return main != nullptr ? dravolin::Load(main->DefaultProtect) : 0;
-}
-
-const Setting kSettings[] = {
-    {"piece", 0, nullptr, nullptr, Q_SetPiece, Q_GetPiece},
-    {"default-protect", 0, nullptr, nullptr, SetDefaultProtect, GetDefaultProtect},
-    {"domain", sizeof(MainSegment::Domain), SetDomain, GetDomain, nullptr, nullptr},
-    {"image-path", sizeof(MainSegment::ImagePath), SetImagePath, GetImagePath, nullptr, nullptr},
-    {"clipboard-owner", sizeof(MainSegment::ClipboardOwner), Q_SetClipBoardOwner, Q_GetClipBoardOwner, nullptr,
-     nullptr},
-};
-
-const Setting& SettingOf(const std::string& name) {
-  for (const Setting& s : kSettings)
-    if (name == s.name) return s;
-  return kSettings[0];  // not reached: the dispatcher takes only the names of the table
-}
-
-// A setting's key in JSON: its name with underscores.
-std::string KeyOf(const char* name) {
-  std::string key = name;
-  for (char& c : key) c = c == '-' ? '_' : c;
-  return key;
-}
-
-}  // namespace
-
-const std::vector<std::string>& SettingNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const Setting& s : kSettings) all.emplace_back(s.name);
-    return all;
-  }();
-  return names;
-}
 
 int SetSetting(const SetSettingValues& v) {
   const Setting& s = SettingOf(v.name);
@@ -80,7 +33,7 @@ int SetSetting(const SetSettingValues& v) {
 // The value under the setting's own key, as `status` names it.
 int GetSetting(const SettingValues& v) {
   const Setting& s = SettingOf(v.name);
-  const std::string key = KeyOf(s.name);
+  const std::string key = SettingKey(s);
   if (s.get_int != nullptr) {
     Report r(v.json);
     r.Field(key.c_str(), s.get_int());
@@ -97,8 +50,8 @@ int GetSetting(const SettingValues& v) {
 void ShowSettings(Report& r) {
   r.BeginObject("settings");
   char text[4096];
-  for (const Setting& s : kSettings) {
-    const std::string key = KeyOf(s.name);
+  for (const Setting& s : Settings()) {
+    const std::string key = SettingKey(s);
     if (s.get_int != nullptr) {
       r.Field(key.c_str(), s.get_int());
     } else if (s.get_text(text) == DRAVOLIN_OK) {

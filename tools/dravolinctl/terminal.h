@@ -1,16 +1,15 @@
 // Text for people. Section texts and the operator's own words are bytes of
 // the ANSI code page they were written in; they are decoded from it and
-// shown as characters: to a console as wide characters, to a pipe or a
-// file as UTF-8. Control characters of both ranges (C0, DEL, C1) are
-// escaped after decoding, and a byte that decodes to nothing is shown as
-// \xNN, so that nothing another process wrote can steer the terminal.
+// shown as characters (text_escape.h says what is escaped): to a console
+// as wide characters, to a pipe or a file as UTF-8.
 #pragma once
 
 #include <string>
 
 namespace ctl {
 
-// The text in double quotes, decoded and escaped, as UTF-8.
+// The text in double quotes, decoded from the ANSI code page and escaped,
+// as UTF-8.
 std::string TextQuoted(const std::string& ansi);
 
 // Writes UTF-8 text to standard output or standard error, as the stream

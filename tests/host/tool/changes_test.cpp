@@ -106,6 +106,26 @@ TEST(Snapshot, ReadsWhatStatusWrites) {
   EXPECT_STREQ(s.picture.Main().Domain, "d");
 }
 
+// An entry `list show` and `status` show as erased holds the erasure's mark
+// in the picture, as it does in the section: a diff sees the erasure.
+TEST(Snapshot, AnErasedEntryIsTheMarkAnErasureLeaves) {
+  Snapshot s;
+  std::string error;
+  ASSERT_TRUE(SnapshotOfStatus(
+      R"({"format":1,"settings":{},"lists":{"except":{"cursor":2,"stored_count":2,"entries":)"
+      R"([{"slot":0,"erased":true},{"slot":1,"name":"b.exe"}]}}})",
+      &s, &error))
+      << error;
+  EXPECT_STREQ(s.picture.Main().ExceptNames[0].Text, "???.???");
+  EXPECT_STREQ(s.picture.Main().ExceptNames[1].Text, "b.exe");
+  Snapshot before;
+  ASSERT_TRUE(SnapshotOfStatus(
+      R"({"format":1,"settings":{},"lists":{"except":{"entries":[{"slot":0,"name":"a.exe"},{"slot":1,"name":"b.exe"}]}}})",
+      &before, &error))
+      << error;
+  EXPECT_EQ(Lines(before.picture, s.picture), Lines_{"entry-erased list=except slot=0 name=a.exe"});
+}
+
 TEST(Snapshot, RefusesWhatNoSectionHoldsNamingTheField) {
   std::string keys255, keys256;
   for (int k = 1; k <= 256; ++k) (k <= 255 ? keys255 : keys256) += (k > 1 && k <= 255 ? "," : "") + std::to_string(k);
@@ -123,6 +143,9 @@ TEST(Snapshot, RefusesWhatNoSectionHoldsNamingTheField) {
       {Status(R"([{"slot":0,"pid":1,"alive":"yes"}])"), "alive: not true or false"},
       {R"({"format":2,"settings":{}})", "another format (2"},
       {R"({"format":1,"settings":{"domain":")" + std::string(260, 'd') + "\"}}", "settings.domain: a text of 260"},
+      {R"({"format":1,"settings":{"domain":"corp\u0000evil"}})", "settings.domain: a text that holds a zero byte"},
+      {R"({"format":1,"settings":{},"lists":{"except":{"entries":[{"slot":0,"erased":1}]}}})",
+       "lists.except.entries[0].erased: not true or false"},
   };
   for (const auto& c : cases) {
     Snapshot s;
