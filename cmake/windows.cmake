@@ -24,7 +24,16 @@ set(WIN_FLAGS -O2 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_M
 # information: the project's root is named /dravolin there (a debugger maps
 # it to a checkout: gdb's `set substitute-path /dravolin DIR`).
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=/dravolin)
-set(WIN_LINK -static -static-libgcc -static-libstdc++)
+# The PDB's own records too: the linker's directory, the objects it names
+# and the PDB's path are given under the same name (lld's /pdbsourcepath),
+# and the .def reaches the linker by a path relative to the build tree.
+# (clang 14 still writes each compile's command line into its build-info
+# record, and has no switch to leave it out.)
+file(RELATIVE_PATH DRAVOLIN_BUILD_FROM_SOURCE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+if(DRAVOLIN_BUILD_FROM_SOURCE MATCHES "^\\.\\.")
+  set(DRAVOLIN_BUILD_FROM_SOURCE build)  # a tree outside the checkout
+endif()
+set(WIN_LINK -static -static-libgcc -static-libstdc++ -Wl,-Xlink=/pdbsourcepath:/dravolin/${DRAVOLIN_BUILD_FROM_SOURCE})
 
 # A VERSIONINFO resource for one binary.
 function(dravolin_version_resource target file description type)
@@ -43,8 +52,10 @@ target_include_directories(dravolin_core PUBLIC ${DRAVOLIN_PUBLIC_INCLUDES} ${PR
 target_compile_options(dravolin_core PRIVATE ${WIN_FLAGS})
 target_link_libraries(dravolin_core PUBLIC advapi32 user32 version)
 
-add_library(Dravolin SHARED src/exports/exports.cpp src/exports/instance_win32.cpp src/exports/dll_main.cpp
-  src/exports/dravolin.def)
+add_library(Dravolin SHARED src/exports/exports.cpp src/exports/instance_win32.cpp src/exports/dll_main.cpp)
+file(RELATIVE_PATH DRAVOLIN_DEF_FROM_BUILD ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/src/exports/dravolin.def)
+target_link_options(Dravolin PRIVATE -Wl,${DRAVOLIN_DEF_FROM_BUILD})
+set_target_properties(Dravolin PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/exports/dravolin.def)
 set_target_properties(Dravolin PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
   VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_include_directories(Dravolin PUBLIC "$<BUILD_INTERFACE:${DRAVOLIN_PUBLIC_INCLUDES}>" $<INSTALL_INTERFACE:include>

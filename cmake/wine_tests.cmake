@@ -81,13 +81,13 @@ foreach(rc ${VERSION_FIXTURES})
 endforeach()
 add_dependencies(wine_tests fixture_no_version)
 
-# The SDK as consumers meet it: a C program built against each import
-# library, and against the installed CMake package.
+# The SDK as consumers meet it: a C and a C++ program built against each
+# import library, and against the installed CMake package; both must answer.
 foreach(kind msvc gnu installed)
   add_test(NAME wine${DRAVOLIN_BITS}.sdk.consumer_${kind}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/consumer/consume.sh ${kind} ${PROJECT_BINARY_DIR} ${DRAVOLIN_BITS})
   set_tests_properties(wine${DRAVOLIN_BITS}.sdk.consumer_${kind} PROPERTIES RESOURCE_LOCK wine_sections
-                       PASS_REGULAR_EXPRESSION "answered as documented")
+    PASS_REGULAR_EXPRESSION "consumer: Dravolin [0-9.]+ answered as documented.*consumer \\(C\\+\\+\\): Dravolin [0-9.]+ answered as documented")
 endforeach()
 
 # The SDK archive of both bitnesses, once both trees are built (the 64-bit

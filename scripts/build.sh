@@ -42,8 +42,14 @@ if $scenario; then
   exit 0
 fi
 
-# The previous release, which the Wine tests and the benchmark run beside this build.
-bash "$root/scripts/reference.sh"
+# The previous release, which the Wine tests and the benchmark run beside
+# this build; DRAVOLIN_WITHOUT_REFERENCE=1 goes on without it (the tests of
+# the two builds then report themselves skipped).
+if [ "${DRAVOLIN_WITHOUT_REFERENCE:-}" = 1 ] && [ ! -f "$root/build/reference/commit" ]; then
+  echo "build: DRAVOLIN_WITHOUT_REFERENCE=1: no previous release; its tests will be skipped" >&2
+else
+  bash "$root/scripts/reference.sh"
+fi
 cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build/host" -j"$jobs"
 # The concurrency cases once more, under ThreadSanitizer.

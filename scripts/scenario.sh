@@ -3,13 +3,22 @@
 # both bitnesses write and read them through their own Dravolin.dll.
 set -euo pipefail
 build=$1
-run() { "$build/win32/wine-run.sh" "$@" | tr -d '\r'; }
+# Each command's stderr joins its stdout, so that its lines keep their order.
+run() { "$build/win32/wine-run.sh" "$@" 2>&1 | tr -d '\r'; }
 ctl32() { echo "> dravolinctl (32-bit) $*"; run "$build/win32/dravolinctl.exe" "$@"; }
 ctl64() { echo "> dravolinctl (64-bit) $*"; run "$build/win64/dravolinctl.exe" "$@"; }
 
-run "$build/win32/dravolinctl.exe" hold 120 &
+# The holder writes to a file, shown once it holds: its greeting stands
+# before the commands it serves, and what it says as it ends, after them.
+held=$(mktemp)
+trap 'rm -f "$held"' EXIT
+echo "> dravolinctl (32-bit) hold 120 &    (in the background, for the commands below)"
+"$build/win32/wine-run.sh" "$build/win32/dravolinctl.exe" hold 120 >"$held" 2>&1 &
 holder=$!
 ctl32 wait-held
+for _ in $(seq 50); do [ -s "$held" ] && break; sleep 0.1; done
+tr -d '\r' <"$held"
+shown=$(wc -c <"$held")
 ctl32 --version
 ctl32 set piece 42
 ctl64 get piece
@@ -40,7 +49,9 @@ ctl64 manager
 ctl64 check
 ctl32 status
 ctl64 depend sweep
-ctl64 status --json | head -c 600; echo
+ctl64 status --json
+echo "(the next 8 bytes: the piece, then the count of window entries, each a little-endian 32-bit integer)"
 ctl32 dump 392712 8
 ctl32 release
 wait $holder
+tail -c +"$((shown + 1))" "$held" | tr -d '\r'

@@ -5,8 +5,9 @@
 # OUT (default build/sdk) receives Dravolin-VERSION-windows.zip (include/,
 # bin/x86|x64 with the DLL, dravolinctl and NorvikMng without debug sections,
 # lib/x86|x64 with both import-library formats, lib/dravolin.def,
-# lib/cmake/Dravolin with a toolchain file for clang and lld-link, README.md,
-# LICENSE, CHANGELOG.md) and
+# lib/cmake/Dravolin with a toolchain file for clang and lld-link, examples/
+# (the two sides of the product, and the consumer in C and C++ that builds
+# with either toolchain family), README.md, LICENSE, CHANGELOG.md) and
 # Dravolin-VERSION-windows-symbols.zip (the debug information of each binary:
 # its PDB, which its debug directory names, and its DWARF, the library's
 # own code and the runtime it links, which its debug link names), laid out
@@ -35,6 +36,9 @@ mkdir -p "$sdk/include/dravolin" "$sdk/lib/cmake/Dravolin"
 cp "$root"/include/dravolin/{dravolin,language,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
    "$sdk/include/dravolin/"
 cp "$root/LICENSE" "$root/CHANGELOG.md" "$root/README.md" "$sdk/"
+mkdir -p "$sdk/examples/consumer"
+cp "$root"/examples/{CMakeLists.txt,protected_app.c,watcher.c} "$sdk/examples/"
+cp "$root"/examples/consumer/{CMakeLists.txt,consumer.c,consumer.cpp,no_runtime.h} "$sdk/examples/consumer/"
 cp "$root/src/exports/dravolin.def" "$sdk/lib/"
 cp "$root/cmake/sdk/DravolinConfig.cmake" "$root/cmake/clang-msvc.cmake" "$sdk/lib/cmake/Dravolin/"
 sed -e "s/@VERSION@/$version/g" -e "s/@MAJOR@/${version%%.*}/g" "$root/cmake/sdk/DravolinConfigVersion.cmake.in" \

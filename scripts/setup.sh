@@ -8,7 +8,7 @@ packages=(cmake g++ make git
           g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           wine wine32:i386 wine64 xvfb xauth
           googletest libgtest-dev libbenchmark-dev
-          clang-14 lld-14 llvm-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev)
+          clang-14 lld-14 llvm-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev pmccabe gdb-mingw-w64)
 
 missing=()
 for p in "${packages[@]}"; do

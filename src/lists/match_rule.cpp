@@ -299,64 +299,93 @@ __attribute__((always_inline)) inline NameMatcher::Look NameMatcher::LookDoubleB
   return Look::kNotFound;
 }
 
+namespace {
+const std::uint8_t* EntryOf(const NameSlot* slots, int i) { return reinterpret_cast<const std::uint8_t*>(slots[i].Text); }
+}  // namespace
+
+template <bool kDoubleByte>
+__attribute__((always_inline)) inline NameMatcher::Look NameMatcher::LookAt(const std::uint8_t* entry, const Window& w,
+                                                                            const TripleFilter* filter) {
+  if constexpr (kDoubleByte) {
+    return LookDoubleByte(entry, w, filter);
+  } else {
+    static_cast<void>(filter);  // the single-byte filter goes over the slots itself
+    return LookSingleByte(entry, w);
+  }
+}
+
+template <bool kDoubleByte>
+__attribute__((always_inline)) inline int NameMatcher::LookUnfiltered(const NameSlot* slots, int* i, int end,
+                                                                      const Window& w, int enough) {
+  for (int looked = 0; *i < end && looked != enough; ++*i) {
+    if (EntryOf(slots, *i)[0] == 0) continue;
+    const Look found = LookAt<kDoubleByte>(EntryOf(slots, *i), w, nullptr);
+    if (found == Look::kFound) return *i;
+    looked += found == Look::kNotFound ? 1 : 0;
+  }
+  return kNotFound;
+}
+
+__attribute__((always_inline)) inline int NameMatcher::JudgeFilterDoubleByte(const NameSlot* slots, int* i, int end,
+                                                                             const Window& w,
+                                                                             const TripleFilter& filter, bool* keep) {
+  int asked = 0, let_through = 0;
+  for (; *i < end && asked < kJudgedAfter; ++*i) {
+    if (EntryOf(slots, *i)[0] == 0) continue;
+    const Look found = LookAt<true>(EntryOf(slots, *i), w, &filter);
+    if (found == Look::kFound) return *i;
+    ++asked;
+    let_through += found == Look::kNotFound ? 1 : 0;
+  }
+  *keep = let_through * 4 <= asked * 3;
+  return kNotFound;
+}
+
+// The filter goes over the slots; what it lets through is looked for. It
+// is judged by the slots it went over for each that it let through.
+__attribute__((always_inline)) inline int NameMatcher::FilterSingleByte(const NameSlot* slots, int* i, int end,
+                                                                        const Window& w, TripleFilter& filter) {
+  const std::uint8_t* const lower = ansi_.LowerTable();
+  const std::size_t fit = std::min(kLongestEntry, w.length);
+  int went_over = 0, let_through = 0;
+  while (*i < end && (went_over < kJudgedAfter || let_through * 4 <= went_over * 3)) {
+    const int candidate = filter.NextCandidate(slots, *i, end, lower, w.lowered, fit);
+    if (candidate == end) return *i = end, kNotFound;
+    went_over += candidate - *i + 1;
+    ++let_through;
+    if (LookAt<false>(EntryOf(slots, candidate), w, nullptr) == Look::kFound) return candidate;
+    *i = candidate + 1;
+  }
+  return kNotFound;
+}
+
+template <bool kDoubleByte>
+__attribute__((always_inline)) inline int NameMatcher::LookRest(const NameSlot* slots, int i, int end, const Window& w,
+                                                                const TripleFilter* filter) {
+  for (; i < end; ++i)
+    if (EntryOf(slots, i)[0] != 0 && LookAt<kDoubleByte>(EntryOf(slots, i), w, filter) == Look::kFound) return i;
+  return kNotFound;
+}
+
 // Three runs over the slots: without the filter until it would pay, with
 // it while it is judged, then with it or without it as it was judged. No
 // entry pays for the bookkeeping of another run.
 template <bool kDoubleByte>
 __attribute__((always_inline)) inline int NameMatcher::SearchWindow(const NameSlot* slots, int first, int end,
                                                                     const Window& w, TripleFilter& filter) {
-  const auto entry_of = [slots](int i) { return reinterpret_cast<const std::uint8_t*>(slots[i].Text); };
-  const auto look = [ this, &w ](const std::uint8_t* entry, const TripleFilter* with) __attribute__((always_inline)) {
-    if constexpr (kDoubleByte) {
-      return LookDoubleByte(entry, w, with);
-    } else {
-      static_cast<void>(with);  // the single-byte filter goes over the slots itself
-      return LookSingleByte(entry, w);
-    }
-  };
   int i = first;
-  const int looked_enough = w.length < kShortestFilteredWindow ? -1 : kDoubleByte ? 2 * kBuildAfter : kBuildAfter;
-  for (int looked = 0; i < end && looked != looked_enough; ++i) {
-    if (entry_of(i)[0] == 0) continue;
-    const Look found = look(entry_of(i), nullptr);
-    if (found == Look::kFound) return i;
-    looked += found == Look::kNotFound ? 1 : 0;
-  }
-  if (i == end) return kNotFound;
+  const int enough = w.length < kShortestFilteredWindow ? -1 : kDoubleByte ? 2 * kBuildAfter : kBuildAfter;
+  int found = LookUnfiltered<kDoubleByte>(slots, &i, end, w, enough);
+  if (found != kNotFound || i == end) return found;
   filter.Build(w);
+  bool keep = false;
   if constexpr (kDoubleByte) {
-    int asked = 0, let_through = 0;
-    for (; i < end && asked < kJudgedAfter; ++i) {
-      if (entry_of(i)[0] == 0) continue;
-      const Look found = look(entry_of(i), &filter);
-      if (found == Look::kFound) return i;
-      ++asked;
-      let_through += found == Look::kNotFound ? 1 : 0;
-    }
-    if (let_through * 4 <= asked * 3) {
-      for (; i < end; ++i)
-        if (entry_of(i)[0] != 0 && look(entry_of(i), &filter) == Look::kFound) return i;
-      return kNotFound;
-    }
+    found = JudgeFilterDoubleByte(slots, &i, end, w, filter, &keep);
   } else {
-    // The filter goes over the slots; what it lets through is looked for.
-    // It is judged by the slots it went over for each that it let through.
-    const std::uint8_t* const lower = ansi_.LowerTable();
-    const std::size_t fit = std::min(kLongestEntry, w.length);
-    int went_over = 0, let_through = 0;
-    while (i < end && (went_over < kJudgedAfter || let_through * 4 <= went_over * 3)) {
-      const int candidate = filter.NextCandidate(slots, i, end, lower, w.lowered, fit);
-      if (candidate == end) return kNotFound;
-      went_over += candidate - i + 1;
-      ++let_through;
-      if (look(entry_of(candidate), nullptr) == Look::kFound) return candidate;
-      i = candidate + 1;
-    }
+    found = FilterSingleByte(slots, &i, end, w, filter);
   }
-  // It lets most through: not asked again.
-  for (; i < end; ++i)
-    if (entry_of(i)[0] != 0 && look(entry_of(i), nullptr) == Look::kFound) return i;
-  return kNotFound;
+  // Unless it rules out enough, it is not asked again.
+  return found != kNotFound ? found : LookRest<kDoubleByte>(slots, i, end, w, keep ? &filter : nullptr);
 }
 
 // Kept apart from FirstMatch: its frame holds the window, whose stack

@@ -74,6 +74,13 @@ inline bool ReferenceBuilt(Bits bits = Bits::kSame) {
     if (GetFileAttributesA((ReferenceDirectory(bits) + file).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   return true;
 }
+// Whether the run was asked to go on without the previous release
+// (DRAVOLIN_WITHOUT_REFERENCE=1, as in a source archive): its tests are
+// then skipped, and fail in any other run.
+inline bool RunWithoutReference() {
+  char value[4] = "";
+  return GetEnvironmentVariableA("DRAVOLIN_WITHOUT_REFERENCE", value, sizeof value) == 1 && value[0] == '1';
+}
 
 // Runs dravolin_child.exe of this bitness or the other, of this build or
 // the previous release, with arguments; see child/child.cpp for the commands.

@@ -24,6 +24,8 @@ constexpr Build kBothBuilds[] = {Build::kThis, Build::kReference};
 class Peers : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!ReferenceBuilt() && RunWithoutReference())
+      GTEST_SKIP() << "DRAVOLIN_WITHOUT_REFERENCE=1: the previous release is not beside this tree";
     ASSERT_TRUE(ReferenceBuilt()) << "the previous release is not built beside this tree: scripts/reference.sh "
                                      "builds it into "
                                   << ReferenceDirectory(Bits::kSame);

@@ -86,38 +86,58 @@ void ShowSections(Report& r) {
   r.EndObject();
 }
 
-void ShowSummary(Report& r) {
+namespace {
+
+// The parts of the summary, each a few words.
+std::string HeldLocks() {
   std::string locks;
   dravolin::ForEachSection([&](auto section) {
     using Traits = decltype(section);
     const std::string state = Lib().WriterLockState(Traits::kIndex);
     if (state != "free" && state != "none") locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
   });
-  const MainSegment* main = Q_GetShareData();
-  int registered = 0, alive = 0, windows = 0;
-  if (main != nullptr) {
-    for (const uint32_t& slot : main->ProtectPids) {
-      const uint32_t pid = dravolin::Load(slot);
-      if (pid == 0) continue;
-      ++registered;
-      alive += Lib().Alive(pid) ? 1 : 0;
-    }
-    const int count = dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES);
-    for (int i = 0; i < count; ++i)
-      windows += dravolin::Load(main->DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE ? 1 : 0;
+  return locks.empty() ? "all free" : locks;
+}
+
+std::string ProtectedProcesses(const MainSegment* main) {
+  int registered = 0, alive = 0;
+  for (int slot = 0; main != nullptr && slot < DRAVOLIN_PID_SLOTS; ++slot) {
+    const uint32_t pid = dravolin::Load(main->ProtectPids[slot]);
+    registered += pid != 0 ? 1 : 0;
+    alive += pid != 0 && Lib().Alive(pid) ? 1 : 0;
   }
+  return std::to_string(registered) + " registered, " + std::to_string(alive) + " alive";
+}
+
+int WindowsRecorded(const MainSegment* main) {
+  const int count = main != nullptr ? dravolin::ClampedCount(main->DependWindowCount, DRAVOLIN_WINDOW_ENTRIES) : 0;
+  int windows = 0;
+  for (int i = 0; i < count; ++i)
+    windows += dravolin::Load(main->DependWindowEntries[i].Kind) != DRAVOLIN_WINDOW_KIND_FREE ? 1 : 0;
+  return windows;
+}
+
+std::string ListsInUse() {
   std::string lists;
   for (const dravolin::NameListInfo& list : dravolin::kNameLists) {
     const int n = ListEntryCount(list.list);
     if (n > 0) lists += std::string(lists.empty() ? "" : ", ") + list.key + " " + std::to_string(n);
   }
+  return lists.empty() ? "none" : lists;
+}
+
+}  // namespace
+
+void ShowSummary(Report& r) {
+  const std::string locks = HeldLocks();  // first, before this process takes a lock
+  const MainSegment* main = Q_GetShareData();
   const dravolin::QmvProtectDecision document = dravolin::DecideQmvProtectFlag(Lib().state(), 0);
   r.BeginObject("summary");
-  r.Field("protected_processes", std::to_string(registered) + " registered, " + std::to_string(alive) + " alive");
-  r.Field("windows_recorded", windows);
-  r.Field("lists_in_use", lists.empty() ? "none" : lists);
+  r.Field("protected_processes", ProtectedProcesses(main));
+  r.Field("windows_recorded", WindowsRecorded(main));
+  r.Field("lists_in_use", ListsInUse());
   r.Field("document_protection", document.flag != 0 ? "on" : "off");
-  r.Field("writer_locks", locks.empty() ? "all free" : locks);
+  r.Field("writer_locks", locks);
   r.Field("manager", ManagerSummary());
   r.EndObject();
 }

@@ -6,32 +6,12 @@
  *
  * Built with a C runtime (mingw gcc) it has a main; built without one
  * (clang for *-pc-windows-msvc with lld-link /nodefaultlib) its entry point
- * is ConsumerEntry and it uses only kernel32.
+ * is ConsumerEntry and it uses only kernel32 (no_runtime.h).
  */
-#ifdef DRAVOLIN_CONSUMER_NO_CRT
-/* No Windows SDK either: the four kernel32 functions it needs. */
-#define STD_OUTPUT_HANDLE ((unsigned long)-11)
-__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
-__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
-                                              void* overlapped);
-__declspec(dllimport) unsigned long __stdcall GetCurrentProcessId(void);
-typedef unsigned long DWORD;
-typedef unsigned int UINT;
-#else
-#include <windows.h>
-#endif
-
 #include "dravolin/dravolin.h"
+#include "no_runtime.h"
 
 static char g_text[4096]; /* large buffers are static: no __chkstk without a runtime */
-
-static void Say(const char* text) {
-  DWORD written = 0;
-  DWORD n = 0;
-  while (text[n] != '\0') ++n;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, n, &written, NULL);
-}
 
 static int Same(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) ++a, ++b;
@@ -90,20 +70,4 @@ static int Run(void) {
   return 0;
 }
 
-#ifdef DRAVOLIN_CONSUMER_NO_CRT
-/* What the compiler may call for copies and zeroing, without a runtime. */
-void* memcpy(void* to, const void* from, size_t n) {
-  char* t = (char*)to;
-  const char* f = (const char*)from;
-  while (n-- != 0) *t++ = *f++;
-  return to;
-}
-void* memset(void* to, int c, size_t n) {
-  char* t = (char*)to;
-  while (n-- != 0) *t++ = (char)c;
-  return to;
-}
-void __cdecl ConsumerEntry(void) { ExitProcess((UINT)Run()); }
-#else
-int main(void) { return Run(); }
-#endif
+DRAVOLIN_CONSUMER_MAIN(Run)
