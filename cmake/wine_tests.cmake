@@ -10,7 +10,7 @@ include(GoogleTest)
 set(WINE_TEST_FLAGS -O1 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
 
 # The stand-in for "another process" in the Wine tests.
-add_executable(dravolin_child tests/wine/child/child.cpp)
+add_executable(dravolin_child tests/wine/child/child.cpp tests/wine/child/guest_checks.cpp)
 target_compile_options(dravolin_child PRIVATE ${WIN_FLAGS})
 target_link_options(dravolin_child PRIVATE ${WIN_LINK})
 target_include_directories(dravolin_child PRIVATE ${DRAVOLIN_PUBLIC_INCLUDES} src tests/wine)
@@ -23,7 +23,7 @@ add_custom_target(reference_child ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:dravolin_child> ${DRAVOLIN_REFERENCE_DIR}/
   DEPENDS dravolin_child VERBATIM)
 
-file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp)
+file(GLOB WINE_TESTS CONFIGURE_DEPENDS tests/wine/*.cpp tests/wine/export_table/*.cpp)
 # The tool's JSON reader too: the tests read what the tool prints with it.
 add_executable(wine_tests ${WINE_TESTS} tools/dravolinctl/json_reader.cpp tools/dravolinctl/output_format.cpp)
 target_include_directories(wine_tests PRIVATE tests/wine tools/dravolinctl)

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ctl::Snapshot from_text, from_written;
   std::string text_error, written_error;
   const bool read = ctl::SnapshotOfStatus(text, &from_text, &text_error);
-  if (ctl::SnapshotOfStatus(written, &from_written, &written_error) != read || text_error != written_error) std::abort();
+  if (ctl::SnapshotOfStatus(written, &from_written, &written_error) != read || text_error != written_error)
+    std::abort();
   if (read && (from_text.taken != from_written.taken || !SamePicture(from_text.picture, from_written.picture)))
     std::abort();
   return 0;

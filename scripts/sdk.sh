@@ -36,6 +36,8 @@ mkdir -p "$sdk/include/dravolin" "$sdk/lib/cmake/Dravolin"
 cp "$root"/include/dravolin/{dravolin,language,layout,names,results}.h "$build/win32/include/dravolin/version.h" \
    "$sdk/include/dravolin/"
 cp "$root/LICENSE" "$root/CHANGELOG.md" "$root/README.md" "$sdk/"
+mkdir -p "$sdk/docs"
+cp "$root/docs/sdk.md" "$sdk/docs/"
 mkdir -p "$sdk/examples/consumer"
 cp "$root"/examples/{CMakeLists.txt,protected_app.c,watcher.c} "$sdk/examples/"
 cp "$root"/examples/consumer/{CMakeLists.txt,consumer.c,consumer.cpp,no_runtime.h} "$sdk/examples/consumer/"

@@ -300,7 +300,9 @@ __attribute__((always_inline)) inline NameMatcher::Look NameMatcher::LookDoubleB
 }
 
 namespace {
-const std::uint8_t* EntryOf(const NameSlot* slots, int i) { return reinterpret_cast<const std::uint8_t*>(slots[i].Text); }
+const std::uint8_t* EntryOf(const NameSlot* slots, int i) {
+  return reinterpret_cast<const std::uint8_t*>(slots[i].Text);
+}
 }  // namespace
 
 template <bool kDoubleByte>

@@ -45,7 +45,8 @@ TEST(FirstAttachRule, EveryCombinationKeepsThePeersValuesAndCompletesOnlyThisBui
         f.event == ReadyEvent::kFoundUnset && !f.event_set_after_lock && f.lock != LockTake::kNotHad;
     EXPECT_EQ(steps.store, f.created || unfinished_creator) << facts;
     EXPECT_EQ(steps.mend, f.lock == LockTake::kTakenOver) << facts;
-    EXPECT_EQ(steps.set_event, steps.store && f.event != ReadyEvent::kNone) << facts << ": the store, and only it, is told";
+    EXPECT_EQ(steps.set_event, steps.store && f.event != ReadyEvent::kNone)
+        << facts << ": the store, and only it, is told";
     EXPECT_EQ(steps.reset_event, f.created && f.event == ReadyEvent::kFoundSet) << facts;
     // An attach that finds its section initialised waits for nothing.
     EXPECT_TRUE(f.created || f.event != ReadyEvent::kFoundSet || !WaitsForWriterLock(f)) << facts;
@@ -64,26 +65,42 @@ TEST(FirstAttachRule, SituationsGiveTheirSteps) {
   using L = LockTake;
   const Row rows[] = {
       {"the creator", {true, E::kMade, false, L::kTaken, false}, false, {false, false, true, true}},
-      {"the creator, a finder made the event between", {true, E::kFoundSet, false, L::kTaken, true}, false,
+      {"the creator, a finder made the event between",
+       {true, E::kFoundSet, false, L::kTaken, true},
+       false,
        {false, true, true, true}},
-      {"the creator, the lock's holder hung", {true, E::kMade, false, L::kNotHad, false}, false,
+      {"the creator, the lock's holder hung",
+       {true, E::kMade, false, L::kNotHad, false},
+       false,
        {false, false, true, true}},
       {"an initialised section of this build", {false, E::kFoundSet, false, L::kNotHad, true}, false, {}},
       {"a peer's section", {false, E::kMade, false, L::kNotHad, true}, false, {}},
       {"a peer's section of DefaultProtect 0", {false, E::kMade, true, L::kTaken, true}, true, {}},
-      {"a peer's section of DefaultProtect 0, its lock abandoned", {false, E::kMade, true, L::kTakenOver, true}, true,
+      {"a peer's section of DefaultProtect 0, its lock abandoned",
+       {false, E::kMade, true, L::kTakenOver, true},
+       true,
        {true, false, false, false}},
-      {"a peer's section of DefaultProtect 0, its lock's holder hung", {false, E::kMade, true, L::kNotHad, true}, true,
+      {"a peer's section of DefaultProtect 0, its lock's holder hung",
+       {false, E::kMade, true, L::kNotHad, true},
+       true,
        {}},
       {"a creator of this build that finished meanwhile", {false, E::kFoundUnset, true, L::kTaken, true}, true, {}},
-      {"a creator of this build that died before its store", {false, E::kFoundUnset, true, L::kTakenOver, false}, true,
+      {"a creator of this build that died before its store",
+       {false, E::kFoundUnset, true, L::kTakenOver, false},
+       true,
        {true, false, true, true}},
-      {"a creator of this build that died, its lock gone with it", {false, E::kFoundUnset, true, L::kTaken, false},
-       true, {false, false, true, true}},
+      {"a creator of this build that died, its lock gone with it",
+       {false, E::kFoundUnset, true, L::kTaken, false},
+       true,
+       {false, false, true, true}},
       {"a creator of this build that still runs, the lock's holder hung",
-       {false, E::kFoundUnset, true, L::kNotHad, false}, true, {}},
+       {false, E::kFoundUnset, true, L::kNotHad, false},
+       true,
+       {}},
       {"no event, DefaultProtect 0", {false, E::kNone, true, L::kTaken, false}, true, {}},
-      {"no event, a section this attach created", {true, E::kNone, false, L::kTaken, false}, false,
+      {"no event, a section this attach created",
+       {true, E::kNone, false, L::kTaken, false},
+       false,
        {false, false, true, false}},
   };
   for (const Row& r : rows) {

@@ -6,10 +6,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "dravolin/results.h"
 #include "platform/sim/sim_os.h"
 #include "sections/library_state.h"
+#include "sections/section_traits.h"
 
 namespace dravolin::testing {
 
@@ -45,18 +47,28 @@ class SimTest : public ::testing::Test {
 };
 
 // The shared preamble of most suites: one process, and its sections as it
-// maps them (each attached at first use).
+// maps them (each attached at first use). A section that cannot be
+// attached fails the test, which goes on over a zeroed stand-in.
 class OneProcessTest : public SimTest {
  protected:
   Process& p = Spawn();
   template <typename Layout>
   Layout& Mapped() {
-    return *p.state.AttachForCaller<Layout>();
+    if (Layout* layout = p.state.AttachForCaller<Layout>()) return *layout;
+    ADD_FAILURE() << SectionTraits<Layout>::kKey << " section could not be attached";
+    auto& stand_in = std::get<std::unique_ptr<Layout>>(stand_ins_);
+    stand_in = std::make_unique<Layout>();
+    return *stand_in;
   }
   MainSegment& main() { return Mapped<MainSegment>(); }
   ExceptSegment& except() { return Mapped<ExceptSegment>(); }
   QmvSegment& qmv() { return Mapped<QmvSegment>(); }
   AdminLogSegment& log() { return Mapped<AdminLogSegment>(); }
+
+ private:
+  std::tuple<std::unique_ptr<MainSegment>, std::unique_ptr<ExceptSegment>, std::unique_ptr<QmvSegment>,
+             std::unique_ptr<AdminLogSegment>>
+      stand_ins_;
 };
 
 }  // namespace dravolin::testing

@@ -112,6 +112,37 @@ TEST_P(ProcessWatchTest, ManyEndingTogetherCostAFewWaits) {
   }
 }
 
+// The handles are asked 64 at a time: a process that ends in the first or
+// the last slot of a batch, or in the last slot of the table, is found and
+// freed like any other, in a full table and alone in an empty one.
+TEST_P(ProcessWatchTest, AProcessEndingAtEachEdgeOfABatchIsFound) {
+  for (const int slot : {0, 63, 64, 127, 128, 191, 192, 253, 254}) {
+    for (const bool alone : {false, true}) {
+      Process& host = Spawn();
+      std::uint32_t pids[DRAVOLIN_PID_SLOTS];
+      for (std::uint32_t& pid : pids) {
+        pid = kernel.StartProcess();
+        ASSERT_EQ(table.add(host.state, pid), DRAVOLIN_OK);
+      }
+      for (int i = 0; alone && i < DRAVOLIN_PID_SLOTS; ++i) {
+        if (i != slot) {
+          ASSERT_EQ(table.del(host.state, pids[i]), DRAVOLIN_OK);
+        }
+      }
+      const int registered = alone ? 1 : DRAVOLIN_PID_SLOTS;
+      ASSERT_EQ(table.sweep(host.state, kernel), 1);
+      kernel.EndProcess(pids[slot]);
+      const int handles = kernel.OpenProcessHandles();
+      EXPECT_EQ(table.sweep(host.state, kernel), alone ? 0 : 1) << table.name << ", slot " << slot;
+      EXPECT_EQ(table.registered(host.state), registered - 1) << table.name << ", slot " << slot;
+      table.sweep(host.state, kernel);  // sees the slot free, and lets its handles go
+      EXPECT_EQ(kernel.OpenProcessHandles(), handles - kHandlesPerProcess) << table.name << ", slot " << slot;
+      End(host);
+      for (const std::uint32_t pid : pids) kernel.EndProcess(pid);
+    }
+  }
+}
+
 // Exact at every sweep: a process that ends between two sweeps, a slot
 // that another process freed and reused for a new id, and a process that
 // cannot be opened (alive, asked again at every sweep).

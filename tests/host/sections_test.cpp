@@ -81,7 +81,9 @@ TEST_F(SectionsTest, AttachReturnsTheSameViewUntilReleased) {
   EXPECT_EQ(p.state.AttachForCaller<MainSegment>(), first);
 }
 
-TEST_F(SectionsTest, CloseMainSectionOutcomes) {
+// CloseMemMap releases the view only when no protected process is counted
+// and the unmap succeeds; the section goes with its last view.
+TEST_F(SectionsTest, TheMainViewIsReleasedOnlyWhenNothingIsCountedAndTheUnmapSucceeds) {
   Process& p = Spawn();
   EXPECT_EQ(p.state.CloseMainSection(), 1) << "not attached";
 

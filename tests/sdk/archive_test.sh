@@ -19,7 +19,7 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$sdk_zip" && cmake -E tar xf "$symbols_zip")
 sdk=$(ls -d "$work"/unpacked/Dravolin-*-windows)
 [ "$(ls "$work/unpacked")" = "$(basename "$sdk")" ] || { echo "the two archives unpack into different folders" >&2; exit 1; }
-for file in README.md LICENSE CHANGELOG.md lib/dravolin.def include/dravolin/language.h examples/CMakeLists.txt \
+for file in README.md docs/sdk.md LICENSE CHANGELOG.md lib/dravolin.def include/dravolin/language.h examples/CMakeLists.txt \
             examples/consumer/CMakeLists.txt examples/consumer/consumer.cpp; do
   [ -f "$sdk/$file" ] || { echo "$file missing from the archive" >&2; exit 1; }
 done

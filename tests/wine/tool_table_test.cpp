@@ -85,7 +85,8 @@ void ExpectKeysAsListed(const Documented& d, const std::vector<std::string>& lis
     objects.back().second.push_back(key.substr(dot + 1));
   }
   ExpectInListedOrder(d.invocation, top, KeysOf(doc));  // "format" first in both
-  for (const auto& [object, members] : objects) ExpectInListedOrder(d.invocation + ": " + object, members, KeysOf(doc[object]));
+  for (const auto& [object, members] : objects)
+    ExpectInListedOrder(d.invocation + ": " + object, members, KeysOf(doc[object]));
 }
 
 TEST(ToolTable, TheKeysHelpListsAreTheKeysTheJsonPrints) {

@@ -44,8 +44,7 @@ TypedWord<std::optional<std::uint32_t>> OptionalUint32(const char* name, const c
   return Typed<std::optional<std::uint32_t>>(WordKind::kUint32, name, what, min, max, {}, true);
 }
 TypedWord<void*> Handle() {
-  return Typed<void*>(WordKind::kHandle, "HANDLE", "window handle", 0,
-                      sizeof(void*) == 8 ? INT64_MAX : UINT32_MAX);
+  return Typed<void*>(WordKind::kHandle, "HANDLE", "window handle", 0, sizeof(void*) == 8 ? INT64_MAX : UINT32_MAX);
 }
 
 const OptionSpec kJson{"--json", "print one JSON document (or one JSON line per event) for scripts"};
@@ -124,7 +123,8 @@ std::vector<CommandRow> MakeTable() {
                "the list's entries; a cursor list also its cursor, its stored count (the slots it has used, "
                "erased ones among them) and its erased entries",
                {"<NAME>"}),
-        FormOf({Param(&LT::list, Choice("NAME", "list", ListNames())), Verb("test"), Param(&LT::text, Text("TEXT", "name"))},
+        FormOf({Param(&LT::list, Choice("NAME", "list", ListNames())), Verb("test"),
+                Param(&LT::text, Text("TEXT", "name"))},
                {Option(&LT::json, kJson)}, TestList, "exit 0 when an entry occurs in TEXT", {"listed"}),
         FormOf({Param(&LT::list, Choice("NAME", "list", ListNames())), Verb("insert"),
                 Param(&LT::text, Text("TEXT", "name"))},
@@ -138,10 +138,10 @@ std::vector<CommandRow> MakeTable() {
        {ShowForm<ShowProtected>(
             {Verb("show")}, "the registered processes and their keys",
             {"protected_processes", "protected_processes.stored_protect_count", "protected_processes.processes"}),
-        FormOf({Verb("add"), Param(&PidKeyValues::pid, kPid), Param(&PidKeyValues::key, kKey)}, {},
-               AddDependCommand, "register PID with KEY (0 is stored as 1)", {}),
-        FormOf({Verb("del"), Param(&PidKeyValues::pid, kPid), Param(&PidKeyValues::key, kKey)}, {},
-               DelDependCommand, "remove KEY from PID (0: every key)", {}),
+        FormOf({Verb("add"), Param(&PidKeyValues::pid, kPid), Param(&PidKeyValues::key, kKey)}, {}, AddDependCommand,
+               "register PID with KEY (0 is stored as 1)", {}),
+        FormOf({Verb("del"), Param(&PidKeyValues::pid, kPid), Param(&PidKeyValues::key, kKey)}, {}, DelDependCommand,
+               "remove KEY from PID (0: every key)", {}),
         JsonForm({Verb("sweep")}, SweepDepend, "free the ended processes (Q_SetProtectFlag)", {"protect_flag"}),
         JsonForm({Verb("count")}, CountDepend, "the registered processes (Q_GetProtectCount)", {"protect_count"}),
         JsonForm({Verb("flag")}, FlagDepend, "this process's protect flag (Q_GetProtectFlag)", {"protect_flag"})},
@@ -183,12 +183,12 @@ std::vector<CommandRow> MakeTable() {
        "the admin log",
        {ShowForm<ShowLog>({}, "the records", {"admin_log", "admin_log.records"}),
         ShowForm<ShowLog>({Verb("list")}, "the records", {"admin_log", "admin_log.records"}),
-        FormOf({Verb("add"), Param(&LogAddValues::pid, Int32("PID", "process id")),
-                Param(&LogAddValues::key, Int32("KEY", "key number")),
-                Param(&LogAddValues::name, Text("NAME", "key name")),
-                Param(&LogAddValues::code, Text("CODE", "key code")),
-                Param(&LogAddValues::text, OptionalText("TEXT", "text"))},
-               {}, AddLog, "store a record (SetQAdminLog)", {}),
+        FormOf(
+            {Verb("add"), Param(&LogAddValues::pid, Int32("PID", "process id")),
+             Param(&LogAddValues::key, Int32("KEY", "key number")),
+             Param(&LogAddValues::name, Text("NAME", "key name")), Param(&LogAddValues::code, Text("CODE", "key code")),
+             Param(&LogAddValues::text, OptionalText("TEXT", "text"))},
+            {}, AddLog, "store a record (SetQAdminLog)", {}),
         FormOf({Verb("del"), Param(&LogDelValues::pid, Int32("PID", "process id")),
                 Param(&LogDelValues::key, Int32("KEY", "key number"))},
                {}, DelLog, "remove PID's records with KEY (0: every record of PID)", {}),

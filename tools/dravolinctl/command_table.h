@@ -93,9 +93,7 @@ namespace binding {
 inline void Assign(std::string& to, const Parsed& p) { to = p.text; }
 inline void Assign(std::int32_t& to, const Parsed& p) { to = static_cast<std::int32_t>(p.number); }
 inline void Assign(std::uint32_t& to, const Parsed& p) { to = static_cast<std::uint32_t>(p.number); }
-inline void Assign(void*& to, const Parsed& p) {
-  to = reinterpret_cast<void*>(static_cast<std::uintptr_t>(p.number));
-}
+inline void Assign(void*& to, const Parsed& p) { to = reinterpret_cast<void*>(static_cast<std::uintptr_t>(p.number)); }
 inline void Assign(bool& to, const Parsed&) { to = true; }
 template <typename T>
 void Assign(std::optional<T>& to, const Parsed& p) {

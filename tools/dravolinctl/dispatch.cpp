@@ -117,17 +117,16 @@ std::vector<const OptionSpec*> KnownOptions() {
 // negative number.
 bool LooksLikeOption(const std::string& w) { return w.size() >= 2 && w[0] == '-' && !IsDigit(w[1]); }
 
-bool TakeOption(const CommandRow& row, const std::vector<std::string>& rest, std::size_t* i, Split* out,
-                int* error) {
+bool TakeOption(const CommandRow& row, const std::vector<std::string>& rest, std::size_t* i, Split* out, int* error) {
   static const std::vector<const OptionSpec*> known = KnownOptions();
   const std::string& w = rest[*i];
   const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
   if (found == known.end()) {
     std::vector<std::string> names;
     for (const OptionSpec* o : known) names.emplace_back(o->name);
-    *error = UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names) +
-                              "; a text that begins with a dash goes after `--`, as in `" + row.name + " ... -- " +
-                              w + "`");
+    *error =
+        UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names) +
+                         "; a text that begins with a dash goes after `--`, as in `" + row.name + " ... -- " + w + "`");
     return false;
   }
   std::string value;

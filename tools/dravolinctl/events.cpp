@@ -101,7 +101,8 @@ int Diff(const DiffValues& v) {
       return Unable("diff", "cannot read " + TextQuoted(*files[i]));
     if (files[i] == nullptr) text = StatusJson();
     if (!SnapshotOfStatus(text, &sides[i], &error))
-      return Unable("diff", (files[i] != nullptr ? TextQuoted(*files[i]) : std::string("the state now")) + ": " + error);
+      return Unable("diff",
+                    (files[i] != nullptr ? TextQuoted(*files[i]) : std::string("the state now")) + ": " + error);
   }
   Change compared("compared");
   compared.Text("from", v.from).Text("since", sides[0].taken.empty() ? "unknown" : sides[0].taken);

@@ -64,8 +64,8 @@ void ShowLog(Report& r) {
 
 int AddLog(const LogAddValues& v) {
   const SectionWrite write(dravolin::kAdminLogSection);
-  const int32_t result = SetQAdminLog(v.pid, v.key, "", "", v.name.c_str(), "", v.code.c_str(),
-                                      v.text.value_or("").c_str(), nullptr);
+  const int32_t result =
+      SetQAdminLog(v.pid, v.key, "", "", v.name.c_str(), "", v.code.c_str(), v.text.value_or("").c_str(), nullptr);
   if (result != DRAVOLIN_OK) return Failed("SetQAdminLog", result, DravolinResultText(result));
   Out("record stored (dropped if all " + std::to_string(DRAVOLIN_ADMINLOG_RECORDS) + " records hold other keys)\n");
   write.Done();

@@ -71,7 +71,8 @@ int ReportReset() {
 // The value under the code in decimal, as `option list` names it.
 int GetOption(const CodeValues& v) {
   Report r(v.json);
-  r.Field(std::to_string(v.code).c_str(), Q_GetProtect(v.code));  // the persisted option may ask the manager, and start it
+  r.Field(std::to_string(v.code).c_str(),
+          Q_GetProtect(v.code));  // the persisted option may ask the manager, and start it
   return kExitOk;
 }
 

@@ -96,10 +96,9 @@ int SetConfigPath(const PathValues& v) {
     return kExitOk;
   }
   if (path.size() >= dravolin::kConfigPathCapacity)
-    return Failed(
-        "QMVSetConfigFilePath", result,
-        "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) +
-                                               " bytes, and this path has " + std::to_string(path.size()) + " bytes");
+    return Failed("QMVSetConfigFilePath", result,
+                  "refused: the path holds at most " + std::to_string(dravolin::kConfigPathCapacity - 1) +
+                      " bytes, and this path has " + std::to_string(path.size()) + " bytes");
   return Failed("QMVSetConfigFilePath", result, DravolinResultText(result));
 }
 

@@ -94,7 +94,8 @@ std::string HeldLocks() {
   dravolin::ForEachSection([&](auto section) {
     using Traits = decltype(section);
     const std::string state = Lib().WriterLockState(Traits::kIndex);
-    if (state != "free" && state != "none") locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
+    if (state != "free" && state != "none")
+      locks += std::string(locks.empty() ? "" : ", ") + Traits::kKey + " " + state;
   });
   return locks.empty() ? "all free" : locks;
 }

@@ -111,10 +111,9 @@ TEST(Snapshot, ReadsWhatStatusWrites) {
 TEST(Snapshot, AnErasedEntryIsTheMarkAnErasureLeaves) {
   Snapshot s;
   std::string error;
-  ASSERT_TRUE(SnapshotOfStatus(
-      R"({"format":1,"settings":{},"lists":{"except":{"cursor":2,"stored_count":2,"entries":)"
-      R"([{"slot":0,"erased":true},{"slot":1,"name":"b.exe"}]}}})",
-      &s, &error))
+  ASSERT_TRUE(SnapshotOfStatus(R"({"format":1,"settings":{},"lists":{"except":{"cursor":2,"stored_count":2,"entries":)"
+                               R"([{"slot":0,"erased":true},{"slot":1,"name":"b.exe"}]}}})",
+                               &s, &error))
       << error;
   EXPECT_STREQ(s.picture.Main().ExceptNames[0].Text, "???.???");
   EXPECT_STREQ(s.picture.Main().ExceptNames[1].Text, "b.exe");

@@ -250,8 +250,9 @@ TEST(ToolDispatch, EveryExampleRuns) {
 // typos: each either runs one function, shows help, or is refused with
 // nothing run and nothing on stdout.
 TEST(ToolDispatch, RandomCommandLinesRunOneFunctionOrNone) {
-  std::vector<std::string> vocabulary = {"--", "-", "-h", "--help", "-j", "-1", "0", "010", "0x10", "0x",
-                                         "4294967296", "-2147483649", "+5", "", "x", "--jsno", "\xE9"};
+  std::vector<std::string> vocabulary = {"--", "-",   "-h",   "--help", "-j",         "-1",
+                                         "0",  "010", "0x10", "0x",     "4294967296", "-2147483649",
+                                         "+5", "",    "x",    "--jsno", "\xE9"};
   for (const CommandRow& row : CommandTable()) {
     vocabulary.emplace_back(row.name);
     for (const Form& form : row.forms) {

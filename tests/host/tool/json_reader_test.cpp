@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "json_reader.h"
@@ -215,8 +215,8 @@ TEST(JsonReader, ReadsUtf8AsEveryEncodingOfEveryCodePointHasIt) {
     JsonValue v;
     std::string error;
     const bool read = ParseJson("[\"" + bytes + "\"]", &v, &error);
-    const bool right = problem == nullptr ? read && v.items[0].text == expected
-                                          : !read && error.find(problem) != std::string::npos;
+    const bool right =
+        problem == nullptr ? read && v.items[0].text == expected : !read && error.find(problem) != std::string::npos;
     if (!right && ++wrong <= 5) ADD_FAILURE() << testing::PrintToString(bytes) << ": " << error;
   }
   EXPECT_EQ(wrong, 0) << "of " << sequences.size();

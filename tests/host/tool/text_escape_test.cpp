@@ -54,12 +54,15 @@ TEST(TextEscape, ControlsQuotesAndNonCharactersAreEscaped) {
       {latin1, "\x1B[31m", "\"\\x1b[31m\""},  // an escape sequence stays text
       {latin1, std::string("a\0b", 3), "\"a\\x00b\""},
       {latin1, "\x7F", "\"\\x7f\""},
-      {latin1, "\x9B" "2J", "\"\\x9b2J\""},  // the C1 control sequence introducer
+      {latin1,
+       "\x9B"
+       "2J",
+       "\"\\x9b2J\""},  // the C1 control sequence introducer
       {latin1, "\xA0\xE9\xFF", "\"\xC2\xA0\xC3\xA9\xC3\xBF\""},
       {dbcs, "\xB1", "\"\xEF\xBD\xB1\""},
       {dbcs, "\x81\x40", "\"\xF0\xA0\x81\x80\""},  // a pair, beyond the BMP: four bytes of UTF-8
-      {dbcs, "\x81", "\"\\x81\""},                // a lead byte at the end
-      {dbcs, "\x81\x20", "\"\\x81 \""},           // a lead byte with no trail: alone, the next byte read anew
+      {dbcs, "\x81", "\"\\x81\""},                 // a lead byte at the end
+      {dbcs, "\x81\x20", "\"\\x81 \""},            // a lead byte with no trail: alone, the next byte read anew
       {dbcs, "\x81\"", "\"\\x81\\\"\""},
       {dbcs, "\x81\x7F\x81\x40", "\"\\x81\\x7f\xF0\xA0\x81\x80\""},
       {dbcs, "\x80\xA0\xFF", "\"\\x80\\xa0\\xff\""},

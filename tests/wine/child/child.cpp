@@ -60,260 +60,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "dravolin/layout.h"
-#include "dravolin/names.h"
 #include "dravolin/results.h"
 #include "exercise.h"
 #include "guest_checks.h"
-#include "launch.h"
-#include "stress_plan.h"
 #include "test_window.h"
 
 namespace {
 
-HMODULE g_dll;
-
-template <typename Fn>
-Fn* Export(const char* name) {
-  auto p = GetProcAddress(g_dll, name);
-  if (p == nullptr) {
-    std::fprintf(stderr, "missing export %s\n", name);
-    std::exit(98);
-  }
-  return reinterpret_cast<Fn*>(reinterpret_cast<void*>(p));
-}
-
-HANDLE OpenNamedEvent(const char* name) { return CreateEventA(nullptr, TRUE, FALSE, name); }
-
-using NameFn = int32_t(const char*);
-
-NameFn* ListExport(const std::string& list, const char* op) {
-  struct Names {
-    const char* list;
-    const char* insert;
-    const char* test;
-  };
-  static const Names kNames[] = {
-      {"except", "InsertExceptProcess", "IsExceptProcess"},
-      {"inject", "InsertInjectExceptProcess", "IsInjectExceptProcess"},
-      {"clipboard", "InsertClipboardExceptProcess", "IsClipboardExceptProcess"},
-      {"qmvproc", "QMVInsertProtectProcess", "QMVIsProtectProcess"},
-      {"qmvdoc", "QMVInsertProtectDocumentName", "QMVIsDocumentName"},
-  };
-  for (const Names& n : kNames)
-    if (list == n.list) return Export<NameFn>(std::strcmp(op, "insert") == 0 ? n.insert : n.test);
-  std::fprintf(stderr, "unknown list %s\n", list.c_str());
-  std::exit(96);
-}
-
+using guest::EndedProcessId;
+using guest::Export;
+using guest::ListExport;
+using guest::LogCount;
+using guest::OpenNamedEvent;
 using wine_test::NewTestWindow;
-
-bool StressDepend(int child, int ops) {
-  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
-  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
-  for (int n = 0; n < ops; ++n) {
-    const stress::Op op = stress::PlanOp(child, n);
-    if (op.add)
-      add(op.pid, op.key);
-    else
-      del(op.pid, op.key);
-  }
-  return true;
-}
-
-bool StressHwnd(int child, int ops) {
-  auto add = Export<int32_t(void*)>("AddDependHwnd");
-  auto del = Export<int32_t(void*)>("DelDependHwnd");
-  std::vector<HWND> windows;
-  for (int i = 0; i < stress::kWindowsPerChild; ++i) {
-    windows.push_back(NewTestWindow(false));
-    if (windows.back() == nullptr) std::fprintf(stderr, "CreateWindowEx failed: %lu\n", GetLastError());
-  }
-  bool ok = true;
-  for (int n = 0; n < ops; ++n) {
-    const stress::Op op = stress::PlanOp(child, n);
-    if (op.add) {
-      const int32_t r = add(windows[op.window]);
-      if (r != 0) std::fprintf(stderr, "AddDependHwnd: %d at operation %d\n", r, n);
-      ok &= r == 0;
-    } else
-      del(windows[op.window]);
-  }
-  return ok;
-}
-
-bool StressShared(int child, int ops) {
-  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
-  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
-  for (int n = 0; n < ops; ++n) {
-    const stress::Op op = stress::SharedOp(child, n);
-    if (op.add) {
-      add(op.pid, op.key);
-    } else {
-      del(op.pid, op.key);
-    }
-  }
-  return true;
-}
-
-// Takes every writer lock and never lets go.
-[[noreturn]] void HoldLocks(const char* ready) {
-  for (const char* name : {DRAVOLIN_MAIN_WRITER_LOCK_NAME, DRAVOLIN_EXCEPT_WRITER_LOCK_NAME,
-                           DRAVOLIN_QMV_WRITER_LOCK_NAME, DRAVOLIN_ADMINLOG_WRITER_LOCK_NAME}) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-    WaitForSingleObject(mutex, INFINITE);
-  }
-  HANDLE e = OpenNamedEvent(ready);
-  SetEvent(e);
-  for (;;) Sleep(INFINITE);
-}
-
-// Writers of every section, as fast as they go, until the test kills it.
-[[noreturn]] void WriteLoop() {
-  auto add = Export<int32_t(uint32_t, int32_t)>("AddDepend");
-  auto del = Export<int32_t(uint32_t, int32_t)>("DelDepend");
-  auto domain = Export<int32_t(const char*)>("SetDomain");
-  auto insert = Export<int32_t(const char*)>("InsertInjectExceptProcess");
-  auto qmv_insert = Export<int32_t(const char*)>("QMVInsertProtectDocumentName");
-  auto qmv_erase = Export<int32_t(const char*)>("QMVEarseProtectDocumentName");
-  auto add_qmv = Export<int32_t(uint32_t)>("AddQMVDepend");
-  auto del_qmv = Export<int32_t(uint32_t)>("DelQMVDepend");
-  auto log = Export<int32_t(int32_t, int32_t, const char*, const char*, const char*, const char*, const char*,
-                            const char*, const int32_t*)>("SetQAdminLog");
-  auto unlog = Export<int32_t(int32_t, int32_t, const char*, const char*)>("DelQAdminLog");
-  const auto self = static_cast<int32_t>(GetCurrentProcessId());
-  char name[64];
-  for (uint32_t n = 0;; ++n) {
-    const uint32_t pid = 0x40000000u + n % 16;
-    add(pid, static_cast<int32_t>(n % 7 + 1));
-    del(pid, static_cast<int32_t>((n + 3) % 7 + 1));
-    std::snprintf(name, sizeof name, "name-%u.exe", n % 300);
-    domain(name);
-    insert(name);
-    qmv_insert(name);
-    qmv_erase(name);
-    add_qmv(pid);
-    del_qmv(pid ^ 1);
-    log(self, static_cast<int32_t>(n % 60 + 1), "s", "m", name, "n", "c", "long", nullptr);
-    unlog(self, static_cast<int32_t>((n + 30) % 60 + 1), name, "c");
-  }
-}
-
-struct RaceState {
-  volatile LONG stop;
-  LONG faults;
-};
-
-DWORD WINAPI SetterThread(LPVOID param) {
-  auto* race = static_cast<RaceState*>(param);
-  auto set = Export<int32_t(const char*)>("SetImagePath");
-  auto get = Export<int32_t(char*)>("GetImagePath");
-  auto piece = Export<int32_t(int32_t)>("Q_SetPiece");
-  auto test = Export<int32_t(const char*)>("IsExceptProcess");
-  char out[4096];
-  for (int n = 0; !race->stop; ++n) {
-    set("C:\\race\\image.png");
-    get(out);
-    piece(n);
-    test("C:\\race\\app.exe");
-  }
-  return 0;
-}
-
-// One thread works on the main view while another keeps releasing it.
-// Success: no access violation, and once the worker stops the view goes.
-bool CloseRace(DWORD ms) {
-  Export<int32_t(const char*)>("InsertExceptProcess")("other.exe");
-  RaceState race{0, 0};
-  HANDLE worker = CreateThread(nullptr, 0, SetterThread, &race, 0, nullptr);
-  auto close = Export<int32_t()>("CloseMemMap");
-  const DWORD end = GetTickCount() + ms;
-  long closes = 0;
-  while (static_cast<int32_t>(end - GetTickCount()) > 0) closes += close() == DRAVOLIN_OK ? 1 : 0;
-  InterlockedExchange(&race.stop, 1);
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
-  void* view = Export<void*()>("Q_GetShareData")();
-  if (close() != DRAVOLIN_OK) return false;
-  MEMORY_BASIC_INFORMATION info{};
-  VirtualQuery(view, &info, sizeof info);
-  std::printf("close-race: %ld releases, view %s afterwards\n", closes, info.State == MEM_FREE ? "released" : "mapped");
-  return info.State == MEM_FREE;
-}
-
-// With the address space nearly full, a list export given a name of 64 MB
-// must answer (an insert refuses it) and nothing may end the process.
-bool StarvedLists() {
-  const size_t big = 64u << 20;
-  char* name = static_cast<char*>(VirtualAlloc(nullptr, big + 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (name == nullptr) return false;
-  std::memset(name, 'n', big);
-  name[big] = '\0';
-  Export<int32_t(const char*)>("IsExceptProcess")("attach");  // the sections are attached first
-  Export<int32_t(const char*)>("IsInjectExceptProcess")("attach");
-  Export<int32_t(const char*)>("QMVIsDocumentName")("attach");
-  Export<int32_t(const char*)>("InsertInjectExceptProcess")("short.exe");
-  size_t reserved = 0;
-  for (size_t chunk = 64u << 20; chunk >= 4096; chunk /= 2)
-    while (VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS) != nullptr) reserved += chunk;
-  bool ok = true;
-  for (const char* list : {"except", "inject", "clipboard", "qmvproc", "qmvdoc"}) {
-    ok &= ListExport(list, "insert")(name) == DRAVOLIN_FAILED;  // too long for a slot
-    ok &= ListExport(list, "test")(name) == DRAVOLIN_NOT_LISTED;
-  }
-  ok &= Export<int32_t(const char*)>("EarseInjectExceptProcess")(name) == DRAVOLIN_OK;
-  std::printf("starved-lists: %zu MB reserved, answers %s\n", reserved >> 20, ok ? "as documented" : "wrong");
-  return ok;
-}
-
-// The state a creator of the main section is in between its create and
-// its first store: of this build (with the ready event), or of a peer that
-// knows no event.
-[[noreturn]] void HalfCreate(const char* created, bool ready_event) {
-  HANDLE lock = CreateMutexA(nullptr, FALSE, DRAVOLIN_MAIN_WRITER_LOCK_NAME);
-  WaitForSingleObject(lock, INFINITE);
-  CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DRAVOLIN_MAIN_SECTION_SIZE,
-                     DRAVOLIN_MAIN_SECTION_NAME);
-  if (ready_event) CreateEventA(nullptr, TRUE, FALSE, DRAVOLIN_MAIN_READY_NAME);
-  SetEvent(OpenNamedEvent(created));
-  for (;;) Sleep(INFINITE);
-}
-
-bool FirstCallWithin(double limit_ms) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  auto piece = Export<int32_t()>("Q_GetPiece");
-  QueryPerformanceCounter(&start);
-  piece();
-  QueryPerformanceCounter(&end);
-  const double ms =
-      1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-  std::printf("first call: %.2f ms (%d-bit)\n", ms, static_cast<int>(sizeof(void*) * 8));
-  return ms < limit_ms;
-}
-
-int32_t LogCount() {
-  void* records[50];
-  int32_t count = -1;
-  Export<int32_t(void**, int32_t*)>("GetQAdminLog")(records, &count);
-  return count;
-}
-
-// A process that has ended: its id for the sweeps to find gone.
-DWORD EndedProcessId() {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION info{};
-  if (!wine_test::Launch(std::string("\"") + self + "\" exit 0", si, FALSE, nullptr, info)) return 0;
-  WaitForSingleObject(info.hProcess, 30000);
-  CloseHandle(info.hProcess);
-  CloseHandle(info.hThread);
-  return info.dwProcessId;
-}
 
 // The commands: each takes a fixed number of arguments and answers whether
 // it succeeded. Those that hang or end the process never answer.
@@ -384,13 +145,13 @@ bool OptionGet(char** a) {
 
 bool ExerciseWrite(char** a) {
   HWND window = NewTestWindow(false);
-  const std::string error = exercise::Write(exercise::Exports(g_dll), Unsigned(a[0]), window);
+  const std::string error = exercise::Write(exercise::Exports(guest::Library()), Unsigned(a[0]), window);
   if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
   return error.empty();
 }
 
 bool ExerciseVerify(char** a) {
-  const std::string error = exercise::Verify(exercise::Exports(g_dll), Unsigned(a[0]), Unsigned(a[1], 16));
+  const std::string error = exercise::Verify(exercise::Exports(guest::Library()), Unsigned(a[0]), Unsigned(a[1], 16));
   if (!error.empty()) std::fprintf(stderr, "differs: %s\n", error.c_str());
   return error.empty();
 }
@@ -431,7 +192,7 @@ bool Wait(char** a) {
 
 bool LastError(char**) {
   const DWORD ended = EndedProcessId();
-  return ended != 0 && guest::LastErrorKept(g_dll, ended);
+  return ended != 0 && guest::LastErrorKept(guest::Library(), ended);
 }
 
 const Command kCommands[] = {
@@ -456,8 +217,8 @@ const Command kCommands[] = {
     {"expect-qmv-flag", 2,
      [](char** a) { return Export<int32_t(int32_t)>("P_GetProtectFlag")(Int(a[0])) == Int(a[1]); }},
     {"protect-flag", 1, [](char** a) { return Export<int32_t()>("Q_GetProtectFlag")() == Int(a[0]); }},
-    {"stress-depend", 2, [](char** a) { return StressDepend(Int(a[0]), Int(a[1])); }},
-    {"stress-hwnd", 2, [](char** a) { return StressHwnd(Int(a[0]), Int(a[1])); }},
+    {"stress-depend", 2, [](char** a) { return guest::StressDepend(Int(a[0]), Int(a[1])); }},
+    {"stress-hwnd", 2, [](char** a) { return guest::StressHwnd(Int(a[0]), Int(a[1])); }},
     {"option-set", 2,
      [](char** a) { return Export<void(int32_t, int32_t)>("Q_SetProtect")(Int(a[0]), Int(a[1])), true; }},
     {"option-get", 2, OptionGet},
@@ -465,22 +226,22 @@ const Command kCommands[] = {
     {"exercise-verify", 2, ExerciseVerify},
     {"add-hwnd", 1, AddHwnd},
     {"del-hwnd", 1, DelHwnd},
-    {"hold-locks", 1, [](char** a) -> bool { HoldLocks(a[0]); }},
-    {"write-loop", 0, [](char**) -> bool { WriteLoop(); }},
-    {"stress-shared", 2, [](char** a) { return StressShared(Int(a[0]), Int(a[1])); }},
-    {"close-race", 1, [](char** a) { return CloseRace(static_cast<DWORD>(Int(a[0]))); }},
-    {"starved-lists", 0, [](char**) { return StarvedLists(); }},
+    {"hold-locks", 1, [](char** a) -> bool { guest::HoldLocks(a[0]); }},
+    {"write-loop", 0, [](char**) -> bool { guest::WriteLoop(); }},
+    {"stress-shared", 2, [](char** a) { return guest::StressShared(Int(a[0]), Int(a[1])); }},
+    {"close-race", 1, [](char** a) { return guest::CloseRace(static_cast<DWORD>(Int(a[0]))); }},
+    {"starved-lists", 0, [](char**) { return guest::StarvedLists(); }},
     {"lang", 1, [](char** a) { return GetUserDefaultLangID() == Unsigned(a[0], 16); }},
     {"signal", 1, Signal},
     {"count", 1, Count},
     {"wait", 1, Wait},
     {"desktop", 0, [](char**) { return NewTestWindow(false) != nullptr; }},
     {"sleep", 1, [](char** a) { return Sleep(static_cast<DWORD>(Int(a[0]))), true; }},
-    {"storm-writes", 1, [](char** a) { return guest::StormWrites(g_dll, Int(a[0])); }},
+    {"storm-writes", 1, [](char** a) { return guest::StormWrites(guest::Library(), Int(a[0])); }},
     {"last-error", 0, LastError},
-    {"half-create", 1, [](char** a) -> bool { HalfCreate(a[0], true); }},
-    {"half-create-peer", 1, [](char** a) -> bool { HalfCreate(a[0], false); }},
-    {"first-call-ms", 1, [](char** a) { return FirstCallWithin(std::atof(a[0])); }},
+    {"half-create", 1, [](char** a) -> bool { guest::HalfCreate(a[0], true); }},
+    {"half-create-peer", 1, [](char** a) -> bool { guest::HalfCreate(a[0], false); }},
+    {"first-call-ms", 1, [](char** a) { return guest::FirstCallWithin(std::atof(a[0])); }},
     {"exit", 1, [](char** a) -> bool { std::exit(Int(a[0])); }},
 };
 
@@ -495,8 +256,8 @@ const Command* FindCommand(const char* name) {
 int main(int argc, char** argv) {
   // Before anything loads the library: this command loads it itself.
   if (argc == 3 && std::strcmp(argv[1], "reload") == 0) return guest::Reload(std::atoi(argv[2])) ? 0 : 1;
-  g_dll = LoadLibraryA("Dravolin.dll");
-  if (g_dll == nullptr) return 97;
+  guest::Library() = LoadLibraryA("Dravolin.dll");
+  if (guest::Library() == nullptr) return 97;
   for (int i = 1; i < argc; ++i) {
     const Command* command = FindCommand(argv[i]);
     if (command == nullptr || i + command->arguments >= argc) {
