@@ -9,7 +9,9 @@
 set -euo pipefail
 pdbutil=$1 pdb=$2 dll=$3 readobj=$4
 
-text_rva=$("$readobj" --sections "$dll" | awk '/Name: \.text /{found=1} found && /VirtualAddress:/{print $2; exit}')
+# awk reads to the end: a reader that left early would end readobj with
+# SIGPIPE, which pipefail reports as a failure.
+text_rva=$("$readobj" --sections "$dll" | awk '/Name: \.text /{found=1} found && !done && /VirtualAddress:/{print $2; done=1}')
 if [ $((text_rva % 64)) -ne 0 ]; then echo ".text at $text_rva is not on a 64-byte line"; exit 1; fi
 
 # "Mod NNNN | `object`:" heads each object's symbols; a procedure's name is on

@@ -13,11 +13,6 @@
 
 static char g_text[4096]; /* large buffers are static: no __chkstk without a runtime */
 
-static int Same(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 #if defined(__i386__) || defined(_M_IX86)
 #define STACK_POINTER(sp) __asm__ volatile("movl %%esp, %0" : "=r"(sp))
 #else

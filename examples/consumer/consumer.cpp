@@ -28,11 +28,6 @@ class Registration {
 
 char g_text[4096];  // large buffers are static: no __chkstk without a runtime
 
-bool Same(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 int Run() {
   constexpr uint32_t kPid = 0x40000078u;
   {

@@ -3,7 +3,8 @@
  * a C runtime nor a Windows SDK (clang for *-pc-windows-msvc with lld-link
  * /nodefaultlib, on a machine without one): the four kernel32 functions the
  * consumers call, a line written to standard output, and the copies and
- * zeroing the compiler may call. Built with a C runtime, it is <windows.h>.
+ * zeroing the compiler may call, and a comparison of texts. Built with a C
+ * runtime, it is <windows.h> and the same two helpers.
  */
 #ifndef DRAVOLIN_EXAMPLE_NO_RUNTIME_H
 #define DRAVOLIN_EXAMPLE_NO_RUNTIME_H
@@ -46,6 +47,12 @@ static void Say(const char* text) {
   DWORD n = 0;
   while (text[n] != '\0') ++n;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, n, &written, NULL);
+}
+
+/* Whether two texts are the same (no strcmp without a runtime). */
+static int Same(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
 }
 
 /* The program's entry point: ConsumerEntry without a runtime, main with one. */

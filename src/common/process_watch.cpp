@@ -18,7 +18,7 @@ GoneProcesses ProcessWatch::Sweep(const std::uint32_t (&ids)[kSlots]) {
   int count = 0;
   for (int s = 0; s < kSlots; ++s) {
     Follow(slots_[s], ids[s], gone);
-    if (slots_[s].held()) held[count++] = s;
+    if (slots_[s].Held()) held[count++] = s;
   }
   for (int first = 0; first < count; first += ProcessOs::kMaxWatchedAtOnce)
     WaitAll(held + first, std::min(count - first, ProcessOs::kMaxWatchedAtOnce), parity, gone);
@@ -36,7 +36,7 @@ void ProcessWatch::Follow(Slot& slot, std::uint32_t pid, GoneProcesses& gone) {
                     std::memory_order_relaxed);
   }
   slot.pid = pid;
-  if (pid != 0 && !slot.held()) Open(slot, gone);
+  if (pid != 0 && !slot.Held()) Open(slot, gone);
 }
 
 // An open that finds no such process means ended; nothing pins the id.
@@ -137,7 +137,7 @@ void ProcessWatch::ProbeAfterFailedWait(const int* batch, int count, int parity,
     Reopen(slot, gone);
   }
   for (int i = 0; i < count; ++i)
-    if (slots_[batch[i]].held() && IsProcessDead(os_, slots_[batch[i]].pid) != 0) gone.Add(slots_[batch[i]].pid);
+    if (slots_[batch[i]].Held() && IsProcessDead(os_, slots_[batch[i]].pid) != 0) gone.Add(slots_[batch[i]].pid);
 }
 
 }  // namespace dravolin

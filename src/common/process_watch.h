@@ -50,7 +50,7 @@ class ProcessWatch {
   struct Slot {
     std::uint32_t pid = 0;     // the id the slot follows
     OsHandle handles[2] = {};  // 0: none held (free slot, or the open failed)
-    bool held() const { return handles[0] != 0 || handles[1] != 0; }
+    bool Held() const { return handles[0] != 0 || handles[1] != 0; }
   };
   // The handle of a slot that a sweep of this parity asks.
   static int Turn(const Slot& slot, int parity) { return slot.handles[parity] != 0 ? parity : 1 - parity; }

@@ -305,10 +305,10 @@ const std::uint8_t* EntryOf(const NameSlot* slots, int i) {
 }
 }  // namespace
 
-template <bool kDoubleByte>
+template <bool DoubleByte>
 __attribute__((always_inline)) inline NameMatcher::Look NameMatcher::LookAt(const std::uint8_t* entry, const Window& w,
                                                                             const TripleFilter* filter) {
-  if constexpr (kDoubleByte) {
+  if constexpr (DoubleByte) {
     return LookDoubleByte(entry, w, filter);
   } else {
     static_cast<void>(filter);  // the single-byte filter goes over the slots itself
@@ -316,12 +316,12 @@ __attribute__((always_inline)) inline NameMatcher::Look NameMatcher::LookAt(cons
   }
 }
 
-template <bool kDoubleByte>
+template <bool DoubleByte>
 __attribute__((always_inline)) inline int NameMatcher::LookUnfiltered(const NameSlot* slots, int* i, int end,
                                                                       const Window& w, int enough) {
   for (int looked = 0; *i < end && looked != enough; ++*i) {
     if (EntryOf(slots, *i)[0] == 0) continue;
-    const Look found = LookAt<kDoubleByte>(EntryOf(slots, *i), w, nullptr);
+    const Look found = LookAt<DoubleByte>(EntryOf(slots, *i), w, nullptr);
     if (found == Look::kFound) return *i;
     looked += found == Look::kNotFound ? 1 : 0;
   }
@@ -361,33 +361,33 @@ __attribute__((always_inline)) inline int NameMatcher::FilterSingleByte(const Na
   return kNotFound;
 }
 
-template <bool kDoubleByte>
+template <bool DoubleByte>
 __attribute__((always_inline)) inline int NameMatcher::LookRest(const NameSlot* slots, int i, int end, const Window& w,
                                                                 const TripleFilter* filter) {
   for (; i < end; ++i)
-    if (EntryOf(slots, i)[0] != 0 && LookAt<kDoubleByte>(EntryOf(slots, i), w, filter) == Look::kFound) return i;
+    if (EntryOf(slots, i)[0] != 0 && LookAt<DoubleByte>(EntryOf(slots, i), w, filter) == Look::kFound) return i;
   return kNotFound;
 }
 
 // Three runs over the slots: without the filter until it would pay, with
 // it while it is judged, then with it or without it as it was judged. No
 // entry pays for the bookkeeping of another run.
-template <bool kDoubleByte>
+template <bool DoubleByte>
 __attribute__((always_inline)) inline int NameMatcher::SearchWindow(const NameSlot* slots, int first, int end,
                                                                     const Window& w, TripleFilter& filter) {
   int i = first;
-  const int enough = w.length < kShortestFilteredWindow ? -1 : kDoubleByte ? 2 * kBuildAfter : kBuildAfter;
-  int found = LookUnfiltered<kDoubleByte>(slots, &i, end, w, enough);
+  const int enough = w.length < kShortestFilteredWindow ? -1 : DoubleByte ? 2 * kBuildAfter : kBuildAfter;
+  int found = LookUnfiltered<DoubleByte>(slots, &i, end, w, enough);
   if (found != kNotFound || i == end) return found;
   filter.Build(w);
   bool keep = false;
-  if constexpr (kDoubleByte) {
+  if constexpr (DoubleByte) {
     found = JudgeFilterDoubleByte(slots, &i, end, w, filter, &keep);
   } else {
     found = FilterSingleByte(slots, &i, end, w, filter);
   }
   // Unless it rules out enough, it is not asked again.
-  return found != kNotFound ? found : LookRest<kDoubleByte>(slots, i, end, w, keep ? &filter : nullptr);
+  return found != kNotFound ? found : LookRest<DoubleByte>(slots, i, end, w, keep ? &filter : nullptr);
 }
 
 // Kept apart from FirstMatch: its frame holds the window, whose stack

@@ -65,21 +65,21 @@ class NameMatcher {
   void Fill(std::size_t from, bool* char_start, Window& w) const;
   // The first of slots[first, end) whose entry occurs in the window, or
   // kNotFound, under a code page of each kind.
-  template <bool kDoubleByte>
+  template <bool DoubleByte>
   int SearchWindow(const NameSlot* slots, int first, int end, const Window& w, TripleFilter& filter);
   // The runs of SearchWindow over the slots from *i, each giving the slot
   // found or kNotFound with *i where it stopped: without the filter until
   // `enough` entries were looked for; with it while it is judged (double-
   // byte: *keep says whether it rules out enough; single-byte: it goes over
   // the slots itself); and the rest, with `filter` or without.
-  template <bool kDoubleByte>
+  template <bool DoubleByte>
   int LookUnfiltered(const NameSlot* slots, int* i, int end, const Window& w, int enough);
   int JudgeFilterDoubleByte(const NameSlot* slots, int* i, int end, const Window& w, const TripleFilter& filter,
                             bool* keep);
   int FilterSingleByte(const NameSlot* slots, int* i, int end, const Window& w, TripleFilter& filter);
-  template <bool kDoubleByte>
+  template <bool DoubleByte>
   int LookRest(const NameSlot* slots, int i, int end, const Window& w, const TripleFilter* filter);
-  template <bool kDoubleByte>
+  template <bool DoubleByte>
   Look LookAt(const std::uint8_t* entry, const Window& w, const TripleFilter* filter);
   Look LookSingleByte(const std::uint8_t* entry, const Window& w) const;
   Look LookDoubleByte(const std::uint8_t* entry, const Window& w, const TripleFilter* filter);

@@ -60,6 +60,7 @@ class SimProcesses final : public ProcessOs {
   std::string library_path = "C:\\Program Files\\Dravolin\\Dravolin.dll";
 
  private:
+  bool Signalled(const SimKernel::Object& object) const;
   SimKernel& kernel_;
   std::uint32_t pid_;  // this process, which owns the handles it opens
 };

@@ -79,6 +79,13 @@ OsHandle SimProcesses::DuplicateWatch(OsHandle handle) {
   return kernel_.NewHandle(pid_, it->second.object);
 }
 
+// A waitable object that a wait would find signalled: a process that
+// ended, an event that is set.
+bool SimProcesses::Signalled(const SimKernel::Object& object) const {
+  if (object.type == SimKernel::Object::Type::kProcess) return kernel_.HasEnded(object.process, object.started);
+  return object.type == SimKernel::Object::Type::kEvent && object.set;
+}
+
 bool SimProcesses::AllEnded(const OsHandle* handles, int count) {
   kernel_.Hit();
   kernel_.NoteCall();
@@ -87,10 +94,7 @@ bool SimProcesses::AllEnded(const OsHandle* handles, int count) {
   for (int i = 0; i < count; ++i) {
     auto it = kernel_.handles_.find(handles[i]);
     if (it == kernel_.handles_.end()) return false;
-    const SimKernel::Object& object = *it->second.object;
-    const bool ended =
-        object.type == SimKernel::Object::Type::kProcess && kernel_.HasEnded(object.process, object.started);
-    if (!ended && !(object.type == SimKernel::Object::Type::kEvent && object.set)) return false;
+    if (!Signalled(*it->second.object)) return false;
   }
   return true;
 }
@@ -103,10 +107,7 @@ int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
   for (int i = 0; i < count; ++i) {
     auto it = kernel_.handles_.find(handles[i]);
     if (it == kernel_.handles_.end()) return kWaitFailed;
-    const SimKernel::Object& object = *it->second.object;
-    // Any waitable object answers: a process that ended, an event that is set.
-    if (object.type == SimKernel::Object::Type::kProcess && kernel_.HasEnded(object.process, object.started)) return i;
-    if (object.type == SimKernel::Object::Type::kEvent && object.set) return i;
+    if (Signalled(*it->second.object)) return i;  // any waitable object answers
   }
   return kNoneEnded;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "latin1_decoder.h"
 #include "text_escape.h"
 
 namespace ctl {
@@ -30,15 +31,7 @@ class DoubleByte final : public CharacterDecoder {
   }
 };
 
-// Latin-1: every byte is the code point of its value.
-class Latin1 final : public CharacterDecoder {
- public:
-  bool IsLeadByte(unsigned char) const override { return false; }
-  int Decode(const char* bytes, int, char32_t* out, int) const override {
-    out[0] = static_cast<unsigned char>(bytes[0]);
-    return 1;
-  }
-};
+using Latin1 = testing::Latin1Decoder;
 
 TEST(TextEscape, ControlsQuotesAndNonCharactersAreEscaped) {
   const DoubleByte dbcs;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "commands.h"
-#include "text_escape.h"
+#include "latin1_decoder.h"
 
 namespace ctl {
 namespace stub {
@@ -99,16 +99,6 @@ void RecordPart(Report& r, const char* part) {
   r.Field("part", part);
 }
 
-// The tool's texts in these tests are ASCII and Latin-1 bytes.
-class Latin1 final : public CharacterDecoder {
- public:
-  bool IsLeadByte(unsigned char) const override { return false; }
-  int Decode(const char* bytes, int, char32_t* codes, int) const override {
-    codes[0] = static_cast<unsigned char>(bytes[0]);
-    return 1;
-  }
-};
-
 }  // namespace
 
 #define DRAVOLIN_STUB(Function, ValuesType) \
@@ -166,7 +156,7 @@ DRAVOLIN_PART_STUB(ShowManager)
 #undef DRAVOLIN_PART_STUB
 
 std::string TextQuoted(const std::string& bytes) {
-  static const Latin1 decoder;
+  static const testing::Latin1Decoder decoder;  // the tests' texts are ASCII and Latin-1 bytes
   return QuoteDecoded(bytes, decoder);
 }
 void Out(const std::string& utf8) { stub::out += utf8; }
