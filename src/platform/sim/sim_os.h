@@ -61,6 +61,7 @@ class SimProcesses final : public ProcessOs {
 
  private:
   bool Signalled(const SimKernel::Object& object) const;
+  int FirstInState(const OsHandle* handles, int count, bool signalled);
   SimKernel& kernel_;
   std::uint32_t pid_;  // this process, which owns the handles it opens
 };

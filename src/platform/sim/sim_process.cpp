@@ -86,20 +86,9 @@ bool SimProcesses::Signalled(const SimKernel::Object& object) const {
   return object.type == SimKernel::Object::Type::kEvent && object.set;
 }
 
-bool SimProcesses::AllEnded(const OsHandle* handles, int count) {
-  kernel_.Hit();
-  kernel_.NoteCall();
-  const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
-  ++kernel_.process_waits;
-  for (int i = 0; i < count; ++i) {
-    auto it = kernel_.handles_.find(handles[i]);
-    if (it == kernel_.handles_.end()) return false;
-    if (!Signalled(*it->second.object)) return false;
-  }
-  return true;
-}
-
-int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
+// One wait over `handles`: the first whose object is `signalled` (or not),
+// kWaitFailed at a closed handle, or `count` when none is.
+int SimProcesses::FirstInState(const OsHandle* handles, int count, bool signalled) {
   kernel_.Hit();
   kernel_.NoteCall();
   const std::lock_guard<std::recursive_mutex> lock(kernel_.mutex_);
@@ -107,9 +96,16 @@ int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
   for (int i = 0; i < count; ++i) {
     auto it = kernel_.handles_.find(handles[i]);
     if (it == kernel_.handles_.end()) return kWaitFailed;
-    if (Signalled(*it->second.object)) return i;  // any waitable object answers
+    if (Signalled(*it->second.object) == signalled) return i;  // any waitable object answers
   }
-  return kNoneEnded;
+  return count;
+}
+
+bool SimProcesses::AllEnded(const OsHandle* handles, int count) { return FirstInState(handles, count, false) == count; }
+
+int SimProcesses::EndedAmong(const OsHandle* handles, int count) {
+  const int first = FirstInState(handles, count, true);
+  return first == count ? kNoneEnded : first;
 }
 
 bool SimProcesses::StillNames(OsHandle handle, std::uint32_t pid) {
