@@ -5,8 +5,20 @@ set -euo pipefail
 build=$1
 # Each command's stderr joins its stdout, so that its lines keep their order.
 run() { "$build/win32/wine-run.sh" "$@" 2>&1 | tr -d '\r'; }
-ctl32() { echo "> dravolinctl (32-bit) $*"; run "$build/win32/dravolinctl.exe" "$@"; }
-ctl64() { echo "> dravolinctl (64-bit) $*"; run "$build/win64/dravolinctl.exe" "$@"; }
+# A command line as it is typed into a shell: a word that holds a space or
+# a character the shell reads is shown in single quotes.
+typed() {
+  local word line=""
+  for word in "$@"; do
+    case $word in
+      '' | *[[:space:]\'\"\\\$\&\|\;\<\>\(\)\*\?\`\~\#\[\]\{\}\!]*) word="'${word//\'/\'\\\'\'}'" ;;
+    esac
+    line+=" $word"
+  done
+  printf '%s\n' "${line# }"
+}
+ctl32() { echo "> dravolinctl (32-bit) $(typed "$@")"; run "$build/win32/dravolinctl.exe" "$@"; }
+ctl64() { echo "> dravolinctl (64-bit) $(typed "$@")"; run "$build/win64/dravolinctl.exe" "$@"; }
 
 # The holder writes to a file, shown once it holds: its greeting stands
 # before the commands it serves, and what it says as it ends, after them.
