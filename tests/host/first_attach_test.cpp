@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "layout_peer.h"
 #include "protect/scalar_settings.h"
 #include "sections/first_attach.h"
-#include "specified_peer.h"
 
 namespace dravolin::testing {
 namespace {
@@ -120,7 +120,7 @@ class FirstAttachBurstTest : public SimTest {
  protected:
   // The peer's state before the burst: its section, its 0, the lock abandoned.
   void PeerWithAbandonedLock() {
-    peer_.emplace_back(std::make_unique<SpecifiedPeer>(kernel));
+    peer_.emplace_back(std::make_unique<LayoutPeer>(kernel));
     (*peer_.back())->DefaultProtect = 0;
     keeper_ = std::make_unique<sim::SimProcess>(kernel, "C:\\Peer\\keeper.exe");
     keeper_->sections.CreateNamedMutex(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
@@ -134,7 +134,7 @@ class FirstAttachBurstTest : public SimTest {
   const MainSegment& PeerMain() const { return *peer_.back()->operator->(); }
 
  private:
-  std::vector<std::unique_ptr<SpecifiedPeer>> peer_;
+  std::vector<std::unique_ptr<LayoutPeer>> peer_;
   std::unique_ptr<sim::SimProcess> keeper_;
 };
 

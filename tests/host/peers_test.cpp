@@ -9,9 +9,9 @@
 #include "document/qmv_processes.h"
 #include "fixture.h"
 #include "flag_queries.h"
+#include "layout_peer.h"
 #include "protect/protected_processes.h"
 #include "protect/scalar_settings.h"
-#include "specified_peer.h"
 
 namespace dravolin::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST_F(PeersTest, AFirstCallKeepsWhatAPeerStoredInTheSectionItMade) {
       {"SetDefaultProtect(7) and a piece", [](MainSegment& m) { m.DefaultProtect = 7, m.Piece = 42; }, 7},
   };
   for (const PeerStore& s : stores) {
-    SpecifiedPeer peer(kernel);
+    LayoutPeer peer(kernel);
     ASSERT_TRUE(peer) << s.what;
     s.store(*peer.operator->());
     const std::vector<std::uint8_t> before(Section(DRAVOLIN_MAIN_SECTION_NAME),
@@ -67,7 +67,7 @@ TEST_F(PeersTest, AFirstCallKeepsWhatAPeerStoredInTheSectionItMade) {
 TEST_F(PeersTest, WhatThisBuildStoredOutlivesItsLastProcessWhileAPeerHoldsTheSection) {
   Process& a = Spawn();
   ASSERT_EQ(SetDefaultProtect(a.state, 0), DRAVOLIN_OK);
-  SpecifiedPeer peer(kernel);
+  LayoutPeer peer(kernel);
   End(a);
   ASSERT_FALSE(kernel.ObjectExists(DRAVOLIN_MAIN_READY_NAME));
   Process& b = Spawn();
@@ -81,7 +81,7 @@ TEST_F(PeersTest, WhatThisBuildStoredOutlivesItsLastProcessWhileAPeerHoldsTheSec
 // later process of this build waits, and none stores, even when the lock's
 // holder hangs and is then killed.
 TEST_F(PeersTest, OnlyTheFirstProcessOfThisBuildWaitsOnAPeersSection) {
-  SpecifiedPeer peer(kernel);
+  LayoutPeer peer(kernel);
   peer->DefaultProtect = 0;
   kernel.HoldMutexElsewhere(DRAVOLIN_MAIN_WRITER_LOCK_NAME);
   CountMainLockWaits();
@@ -112,7 +112,7 @@ TEST_F(PeersTest, ACreatorOfThisBuildThatDiedIsCompletedOnlyWhileThisBuildHoldsT
       ASSERT_EQ(os.WaitMutex(lock, 0), LockWait::kAcquired);
       os.CreateSection(DRAVOLIN_MAIN_SECTION_NAME, sizeof(MainSegment), &existed);
       os.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, false, &existed);
-      SpecifiedPeer peer(kernel);  // opens: no store of its own
+      LayoutPeer peer(kernel);  // opens: no store of its own
       if (this_build_holds) {
         holder = &Spawn();
         (*holder)->os.sections.CreateNamedEvent(DRAVOLIN_MAIN_READY_NAME, true, &existed);

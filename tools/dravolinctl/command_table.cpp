@@ -47,18 +47,17 @@ TypedWord<void*> Handle() {
   return Typed<void*>(WordKind::kHandle, "HANDLE", "window handle", 0, sizeof(void*) == 8 ? INT64_MAX : UINT32_MAX);
 }
 
-const OptionSpec kJson{"--json", "print one JSON document (or one JSON line per event) for scripts"};
-const OptionSpec kRepair{"--repair", "mend what is broken, under each section's writer lock"};
-const OptionSpec kConfirm{"--confirm", "carry out the reset (option " + std::to_string(dravolin::kResetOption) +
-                                           "), which zero-fills two sections"};
-const OptionSpec kDocument{"--document", "also the document-protection answers for this document name", true,
-                           Text("NAME", "document name")};
+const OptionDef kJson{"--json", "print one JSON document (or one JSON line per event) for scripts"};
+const OptionDef kRepair{"--repair", "mend what is broken, under each section's writer lock"};
+const OptionDef kConfirm{"--confirm", "carry out the reset (option " + std::to_string(dravolin::kResetOption) +
+                                          "), which zero-fills two sections"};
+const OptionDef kDocument{"--document", "also the document-protection answers for this document name", true,
+                          Text("NAME", "document name")};
 // Bounds that keep every duration's arithmetic in range: intervals up to an
 // hour, and a hold below 2^32 ms.
-const OptionSpec kInterval{"--interval", "look at the sections every MS milliseconds (default 100)", true,
-                           Uint32("MS", "interval", 1, 3600000)};
-const OptionSpec kFor{"--for", "end after SECONDS seconds (default: until Ctrl+C)", true,
-                      Uint32("SECONDS", "duration")};
+const OptionDef kInterval{"--interval", "look at the sections every MS milliseconds (default 100)", true,
+                          Uint32("MS", "interval", 1, 3600000)};
+const OptionDef kFor{"--for", "end after SECONDS seconds (default: until Ctrl+C)", true, Uint32("SECONDS", "duration")};
 
 const TypedWord<std::uint32_t> kPid = Uint32("PID", "process id");
 const TypedWord<std::int32_t> kKey = Int32("KEY", "key");

@@ -40,7 +40,7 @@ struct TypedWord : Word {};
 
 // An option of a form: a flag, or one that takes a value (a Word that is a
 // parameter).
-struct OptionSpec {
+struct OptionDef {
   const char* name;  // "--json", "--for"
   std::string help;
   bool takes_value = false;
@@ -66,7 +66,7 @@ struct ParsedLine {
 
 struct Form {
   std::vector<Word> words;
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   std::string help;  // what the form does
   // The keys of its JSON document, after "format", in order; "<WORD>" for
   // a key named by that parameter's value, as the form's help says.
@@ -114,7 +114,7 @@ struct Bound {
 };
 template <typename Args>
 struct BoundOption {
-  OptionSpec option;
+  OptionDef option;
   std::function<void(Args&, const Parsed&)> store;
 };
 
@@ -124,7 +124,7 @@ Bound<Args> Param(T Args::*member, const TypedWord<T>& word) {
 }
 // A flag, or an option with a value, bound to a member.
 template <typename Args, typename T>
-BoundOption<Args> Option(T Args::*member, const OptionSpec& option) {
+BoundOption<Args> Option(T Args::*member, const OptionDef& option) {
   return {option, [member](Args& args, const Parsed& p) { binding::Assign(args.*member, p); }};
 }
 

@@ -91,9 +91,9 @@ bool ParseWord(const Word& w, const std::string& text, std::int64_t* value, std:
   return false;
 }
 
-// An option of the command line: the spec it names, and its value.
+// An option of the command line: its row in the table, and its value.
 struct GivenOption {
-  const OptionSpec* spec;
+  const OptionDef* option;
   std::string value;
 };
 struct Split {
@@ -103,12 +103,12 @@ struct Split {
 
 // The options of the tool: any form of any command takes them. A form
 // that does not take one refuses it by name.
-std::vector<const OptionSpec*> KnownOptions() {
-  std::vector<const OptionSpec*> all;
+std::vector<const OptionDef*> KnownOptions() {
+  std::vector<const OptionDef*> all;
   for (const CommandRow& row : CommandTable())
     for (const Form& form : row.forms)
-      for (const OptionSpec& o : form.options)
-        if (std::none_of(all.begin(), all.end(), [&](const OptionSpec* a) { return std::string(a->name) == o.name; }))
+      for (const OptionDef& o : form.options)
+        if (std::none_of(all.begin(), all.end(), [&](const OptionDef* a) { return std::string(a->name) == o.name; }))
           all.push_back(&o);
   return all;
 }
@@ -118,12 +118,12 @@ std::vector<const OptionSpec*> KnownOptions() {
 bool LooksLikeOption(const std::string& w) { return w.size() >= 2 && w[0] == '-' && !IsDigit(w[1]); }
 
 bool TakeOption(const CommandRow& row, const std::vector<std::string>& rest, std::size_t* i, Split* out, int* error) {
-  static const std::vector<const OptionSpec*> known = KnownOptions();
+  static const std::vector<const OptionDef*> known = KnownOptions();
   const std::string& w = rest[*i];
-  const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* o) { return w == o->name; });
+  const auto found = std::find_if(known.begin(), known.end(), [&](const OptionDef* o) { return w == o->name; });
   if (found == known.end()) {
     std::vector<std::string> names;
-    for (const OptionSpec* o : known) names.emplace_back(o->name);
+    for (const OptionDef* o : known) names.emplace_back(o->name);
     *error =
         UsageOf(row, "unknown option " + TextQuoted(w) + DidYouMean(w, names) +
                          "; a text that begins with a dash goes after `--`, as in `" + row.name + " ... -- " + w + "`");
@@ -196,7 +196,7 @@ const Form* ChooseForm(const CommandRow& row, const std::vector<std::string>& wo
   return nullptr;
 }
 
-std::size_t OptionIndex(const Form& form, const OptionSpec& option) {
+std::size_t OptionIndex(const Form& form, const OptionDef& option) {
   for (std::size_t i = 0; i < form.options.size(); ++i)
     if (std::string(form.options[i].name) == option.name) return i;
   return form.options.size();
@@ -211,13 +211,13 @@ int Run(const CommandRow& row, const Form& form, const Split& split) {
     line.words.emplace_back(p, value);
   }
   for (const GivenOption& given : split.options) {
-    const std::size_t index = OptionIndex(form, *given.spec);
+    const std::size_t index = OptionIndex(form, *given.option);
     if (index == form.options.size())
-      return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + given.spec->name);
+      return UsageOf(row, "'" + FormWords(row, form) + "' does not take " + given.option->name);
     Parsed value{given.value, 0};
     std::string problem;
-    if (given.spec->takes_value && !ParseWord(given.spec->value, value.text, &value.number, &problem))
-      return UsageOf(row, std::string(given.spec->name) + ": " + problem);
+    if (given.option->takes_value && !ParseWord(given.option->value, value.text, &value.number, &problem))
+      return UsageOf(row, std::string(given.option->name) + ": " + problem);
     line.options.emplace_back(index, value);
   }
   return form.run(line);
@@ -235,9 +235,9 @@ bool AsksForHelp(const std::vector<std::string>& words) {
 bool EveryOptionTaken(const CommandRow& row, const Split& split, int* error) {
   for (const GivenOption& given : split.options) {
     if (std::any_of(row.forms.begin(), row.forms.end(),
-                    [&](const Form& f) { return OptionIndex(f, *given.spec) != f.options.size(); }))
+                    [&](const Form& f) { return OptionIndex(f, *given.option) != f.options.size(); }))
       continue;
-    *error = UsageOf(row, std::string("'") + row.name + "' does not take " + given.spec->name);
+    *error = UsageOf(row, std::string("'") + row.name + "' does not take " + given.option->name);
     return false;
   }
   return true;

@@ -15,7 +15,7 @@ std::string WordUsage(const Word& w) {
   return w.optional ? "[" + name + "]" : name;
 }
 
-std::string OptionUsage(const OptionSpec& o) {
+std::string OptionUsage(const OptionDef& o) {
   return std::string("[") + o.name + (o.takes_value ? std::string(" ") + o.value.name : "") + "]";
 }
 
@@ -29,7 +29,7 @@ std::string FormWords(const CommandRow& row, const Form& form) {
 
 std::string FormUsage(const CommandRow& row, const Form& form) {
   std::string usage = "dravolinctl " + FormWords(row, form);
-  for (const OptionSpec& o : form.options) usage += " " + OptionUsage(o);
+  for (const OptionDef& o : form.options) usage += " " + OptionUsage(o);
   return usage;
 }
 
@@ -39,7 +39,7 @@ void PrintCommandHelp(const CommandRow& row) {
   std::string options;
   std::vector<std::string> seen;
   for (const Form& form : row.forms) {
-    for (const OptionSpec& o : form.options) {
+    for (const OptionDef& o : form.options) {
       if (std::find(seen.begin(), seen.end(), o.name) != seen.end()) continue;
       seen.emplace_back(o.name);
       options += "  " + OptionUsage(o).substr(1, OptionUsage(o).size() - 2) + "\n      " + o.help + "\n";

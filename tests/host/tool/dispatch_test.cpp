@@ -265,7 +265,7 @@ TEST(ToolDispatch, RandomCommandLinesRunOneFunctionOrNone) {
           if (w.max < INT64_MAX) vocabulary.push_back(std::to_string(w.max + 1));
         }
       }
-      for (const OptionSpec& o : form.options) vocabulary.emplace_back(o.name);
+      for (const OptionDef& o : form.options) vocabulary.emplace_back(o.name);
     }
   }
   std::mt19937 random(20270105);

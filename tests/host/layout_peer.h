@@ -1,6 +1,6 @@
-// A peer of another build on the simulated machine: it attaches the main
-// section as its first attach is specified (open it, else create it and
-// store DefaultProtect = 1 into the section it created) and knows nothing
+// A peer of another build on the simulated machine that follows only the
+// layouts: its first attach opens the main section, else creates it and
+// stores DefaultProtect = 1 into the section it created. It knows nothing
 // of the ready event or the writer locks. It reads and writes the layout
 // in place, as such a peer does.
 #pragma once
@@ -13,9 +13,9 @@
 
 namespace dravolin::testing {
 
-class SpecifiedPeer {
+class LayoutPeer {
  public:
-  explicit SpecifiedPeer(sim::SimKernel& kernel) : os_(kernel, "C:\\Peer\\peer.exe") {
+  explicit LayoutPeer(sim::SimKernel& kernel) : os_(kernel, "C:\\Peer\\peer.exe") {
     SectionOs& os = os_.sections;
     bool existed = true;
     mapping_ = os.OpenSection(DRAVOLIN_MAIN_SECTION_NAME);
@@ -23,11 +23,11 @@ class SpecifiedPeer {
     if (mapping_ != 0) main_ = static_cast<MainSegment*>(os.MapSection(mapping_, sizeof(MainSegment)));
     if (main_ != nullptr && !existed) main_->DefaultProtect = 1;
   }
-  ~SpecifiedPeer() {
+  ~LayoutPeer() {
     if (main_ != nullptr) os_.sections.UnmapSection(main_);
   }  // the process ends: its handles close
-  SpecifiedPeer(const SpecifiedPeer&) = delete;
-  SpecifiedPeer& operator=(const SpecifiedPeer&) = delete;
+  LayoutPeer(const LayoutPeer&) = delete;
+  LayoutPeer& operator=(const LayoutPeer&) = delete;
 
   MainSegment* operator->() const { return main_; }
   explicit operator bool() const { return main_ != nullptr; }
